@@ -1,0 +1,24 @@
+# Every folder below tests/ that holds .cpp files becomes one GoogleTest binary, test_<folder>.
+# A folder may add a tests.cmake of its own for end-to-end runs; it sees TALIVEN_TEST_DIR.
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+file(GLOB TEST_DIRS LIST_DIRECTORIES true CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/*)
+foreach(dir ${TEST_DIRS})
+  if(NOT IS_DIRECTORY ${dir})
+    continue()
+  endif()
+  get_filename_component(name ${dir} NAME)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(sources)
+    add_executable(test_${name} ${sources})
+    target_link_libraries(test_${name} PRIVATE taliven_engine GTest::gtest GTest::gmock GTest::gtest_main)
+    target_compile_definitions(test_${name} PRIVATE
+      TALIVEN_SOURCE_DIR="${PROJECT_SOURCE_DIR}" TALIVEN_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120)
+  endif()
+  if(EXISTS ${dir}/tests.cmake)
+    set(TALIVEN_TEST_DIR ${dir})
+    include(${dir}/tests.cmake)
+  endif()
+endforeach()
