@@ -1,5 +1,6 @@
 // Walks arbitrary bytes with every string helper; the text lives in an exact-size heap copy so
 // that any read past its terminator is caught.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
