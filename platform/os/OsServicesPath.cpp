@@ -204,6 +204,11 @@ std::string EnginePathOf(const std::string& nativePath)
     return Convert(Replace(nativePath, '/', '\\'), "CP932", "UTF-8");
 }
 
+std::string EngineTextOf(const std::string& utf8Text)
+{
+    return Convert(utf8Text, "CP932", "UTF-8");
+}
+
 std::string GetExecutablePath()
 {
     std::vector<char> buffer(PATH_MAX);
