@@ -17,7 +17,7 @@ bool IsBlank(char c)
 
 } // namespace
 
-CIni::CIni() : charsetKind(0) {}
+CIni::CIni() : charsetKind(CharsetKind_ShiftJis) {}
 
 CIni::~CIni() = default;
 

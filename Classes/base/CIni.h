@@ -3,6 +3,8 @@
 #include <map>
 #include <string>
 
+#include "base/MbString.h"
+
 namespace taliven {
 
 // An INI document: sections of key/value pairs, all compared byte for byte. Filled by Parse and
@@ -37,8 +39,8 @@ private:
     using Pairs = std::map<std::string, std::string>;
     const std::string* Find(const std::string& section, const std::string& key) const;
 
-    // Lead-byte rule of the parser; Shift_JIS for every document of the engine.
-    int charsetKind;
+    // Lead-byte rule of the parser; CharsetKind_ShiftJis for every document of the engine.
+    CharsetKind charsetKind;
     std::map<std::string, Pairs> sections;
 };
 
