@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/CByteCursor.h"
+#include "base/CSerializer.h"
 #include "base/MbString.h"
 #include "platform/os/FileSystem.h"
 
@@ -75,6 +76,20 @@ std::unordered_set<std::string> CPackFile::failedNames;
 std::string CPackFile::rootPackName = "root.pfs";
 const std::string CPackFile::packExtension = ".pfs";
 std::string CPackFile::indexKey(reinterpret_cast<const char*>(kBuiltInIndexKey), sizeof kBuiltInIndexKey);
+
+void CPackFile::CHeader::Write(CSerializer& archive)
+{
+    archive.WriteString(path, 0);
+    archive.WriteUInt32(offset, 0);
+    archive.WriteUInt32(size, 0);
+}
+
+void CPackFile::CHeader::Read(CSerializer& archive)
+{
+    archive.ReadString(path, 0);
+    archive.ReadUInt32(offset, 0);
+    archive.ReadUInt32(size, 0);
+}
 
 CPackFile::CPackFile() = default;
 

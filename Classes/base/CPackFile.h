@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/CFile.h"
+#include "base/ISerializable.h"
 
 namespace taliven {
 
@@ -17,17 +18,21 @@ namespace taliven {
 // until ClearCache.
 class CPackFile : public CFile {
 public:
-    // Where one entry lies: the pack file as mounted ("" for a loose file), offset and size.
-    class CHeader {
+    // Where one entry lies: the pack file as mounted ("" for a loose file), offset and size. Its
+    // archive form is path, offset and size in that order, all untagged.
+    class CHeader : public ISerializable {
     public:
         CHeader() = default;
         CHeader(uint32_t offset, uint32_t size) : offset(offset), size(size) {}
         CHeader(const std::string& path, uint32_t offset, uint32_t size) : path(path), offset(offset), size(size) {}
-        virtual ~CHeader() = default;
+        ~CHeader() override = default;
         CHeader(const CHeader&) = default;
         CHeader& operator=(const CHeader&) = default;
 
         void Assign(const CHeader& other) { *this = other; }
+        void Write(CSerializer& archive) override;
+        // Fields the data lacks keep their values.
+        void Read(CSerializer& archive) override;
 
         std::string path;
         uint32_t offset = 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/CPackFile.h"
+#include "base/CSerializer.h"
 #include "base/CTalivenPackFile.h"
 #include "base/CTalivenPackFileFactory.h"
 #include "PackWriter.h"
@@ -377,6 +378,59 @@ TEST(PackFileJoinTest, JoinsComponentsAfterPosition)
     EXPECT_EQ(CPackFile::JoinPath(parts, 0), "a\\b\\c");
     EXPECT_EQ(CPackFile::JoinPath(parts, 2), "c");
     EXPECT_EQ(CPackFile::JoinPath(parts, 3), "");
+}
+
+} // namespace
+
+namespace {
+
+// The index that the tagged archive writes is the index the reader reads.
+TEST_F(PackFileTest, ArchiveWrittenIndexMounts)
+{
+    const uint32_t count = 2;
+    CPackFile::CHeader first("stored path", 0, 5);
+    CPackFile::CHeader second("stored path", 0, 6);
+    std::string index;
+    // Offsets depend on the index size, which does not depend on them: the second pass is final.
+    for (int pass = 0; pass < 2; ++pass) {
+        CSerializer writer;
+        writer.WriteUInt32(count, 0);
+        writer.WriteString(std::string("one"), 0);
+        writer.WriteObject(first, 0);
+        writer.WriteString(std::string("two"), 0);
+        writer.WriteObject(second, 0);
+        CBinaryStream::CMemoryInfo* data = writer.GetData();
+        ASSERT_NE(data, nullptr);
+        index.assign(reinterpret_cast<const char*>(data->data), data->size);
+        first.offset = static_cast<uint32_t>(7 + index.size());
+        second.offset = first.offset + 5;
+    }
+    EXPECT_EQ(index, ArchiveIndex('2', {{"one", first.offset, 5}, {"two", second.offset, 6}}));
+    Write("arch.pfs", ArchiveHead('3', index) + "11111" + "222222");
+    EXPECT_EQ(Contents(Path("arch/one")), "11111");
+    EXPECT_EQ(Contents(Path("arch/two")), "222222");
+}
+
+TEST(PackHeaderTest, ArchiveRoundTripKeepsMissingFields)
+{
+    CPackFile::CHeader written("pack.pfs", 123, 456);
+    CSerializer writer;
+    writer.WriteObject(written, 1);
+    CBinaryStream::CMemoryInfo* data = writer.GetData();
+    ASSERT_NE(data, nullptr);
+
+    CSerializer reader;
+    reader.Attach(data->data, data->size);
+    CPackFile::CHeader read;
+    reader.ReadObject(read, 1);
+    EXPECT_EQ(read.path, "pack.pfs");
+    EXPECT_EQ(read.offset, 123u);
+    EXPECT_EQ(read.size, 456u);
+
+    CPackFile::CHeader untouched("keep", 1, 2);
+    reader.ReadObject(untouched, 9);
+    EXPECT_EQ(untouched.path, "keep");
+    EXPECT_EQ(untouched.offset, 1u);
 }
 
 } // namespace
