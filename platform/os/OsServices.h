@@ -77,6 +77,7 @@ bool MakeFolders(const std::string& path);
 std::FILE* OpenFileForWriting(const std::string& path);
 
 // Last modification time of a regular file that can be opened for reading, in seconds since 1970.
+// Like LoadLibrary, it finds the file when the name differs from it only in ASCII letter case.
 bool GetFileModifiedSeconds(const std::string& path, int64_t& seconds);
 // The local calendar fields of a time in seconds since 1970.
 std::tm LocalCalendarOf(int64_t seconds);

@@ -1,5 +1,7 @@
 #include "platform/os/OsServices.h"
 
+#include "platform/os/FileSystem.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -282,7 +284,12 @@ std::FILE* OpenFileForWriting(const std::string& path)
 
 bool GetFileModifiedSeconds(const std::string& path, int64_t& seconds)
 {
-    const int fd = open(NativePathOf(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    int fd = open(NativePathOf(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        // Game files are named as on a system that ignores letter case.
+        const std::string resolved = ResolveFileName(path);
+        fd = resolved.empty() ? -1 : open(resolved.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    }
     if (fd < 0) {
         return true;
     }

@@ -113,6 +113,10 @@ TEST_F(OsHelpersTest, FileModifiedTimeReadsLocalFieldsAsStandardTime)
     EXPECT_EQ(fields.tm_yday, 0);
     EXPECT_EQ(fields.tm_isdst, 0);
 
+    std::tm upper{};
+    EXPECT_EQ(GetFileModifiedTime(game + "\\A.TXT", &upper), GetFileModifiedTime(game + "\\a.txt"));
+    EXPECT_EQ(upper.tm_hour, expected.tm_hour);
+
     std::tm untouched{};
     untouched.tm_year = 99;
     EXPECT_EQ(GetFileModifiedTime(game + "\\missing.txt", &untouched), 0);
@@ -210,7 +214,8 @@ TEST_F(NativePluginTest, CallsTheFunctionAndHandsTheTextBackToDelete)
 
     EXPECT_EQ(CallNativePlugin("plugins\\plugin.so", "Echo", "abc"), "echo:abc");
     EXPECT_EQ(CallNativePlugin("plugins/plugin.so", "Echo", ""), "echo:");
-    EXPECT_EQ(matchingDeletes(), 2);
+    EXPECT_EQ(CallNativePlugin("PlugIns\\Plugin.SO", "Echo", "case"), "echo:case");
+    EXPECT_EQ(matchingDeletes(), 3);
     dlclose(held);
 }
 
