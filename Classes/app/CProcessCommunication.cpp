@@ -1,7 +1,7 @@
 #include "app/CProcessCommunication.h"
 
-#include "app/CTimer.h"
 #include "platform/ipc/Ipc.h"
+#include "platform/os/OsServices.h"
 
 #include <cstring>
 
@@ -43,15 +43,16 @@ CProcessCommunication::CProcessCommunication(const std::string& name, uint32_t s
 CProcessCommunication::~CProcessCommunication()
 {
     if (valid && size == 0) {
-        const uint32_t begin = GetTimer()->GetTime();
-        while (!pending.empty() && GetTimer()->GetTime() - begin < kFlushMilliseconds) {
+        // The raw clock: the process timer may already be gone at shutdown.
+        const uint32_t begin = os::GetTickCount();
+        while (!pending.empty() && os::GetTickCount() - begin < kFlushMilliseconds) {
             const bool wasOutstanding = requestOutstanding;
             const size_t queued = pending.size();
             if (Poll()) {
                 break;
             }
             if (wasOutstanding == requestOutstanding && queued == pending.size()) {
-                SleepMs(1);
+                os::SleepMilliseconds(1);
             }
         }
     }
