@@ -11,6 +11,53 @@ inline uint32_t RotateLeft32(uint32_t value, int bits)
     return (value << bits) | (value >> (32 - bits));
 }
 
+// One round of FIPS 180-4 for rounds 20*Stage to 20*Stage+19: e takes the new value, b is rotated.
+template <int Stage>
+inline void Round(uint32_t a, uint32_t& b, uint32_t c, uint32_t d, uint32_t& e, uint32_t w)
+{
+    uint32_t f, k;
+    if constexpr (Stage == 0) {
+        f = (b & c) | (~b & d);
+        k = 0x5A827999u;
+    } else if constexpr (Stage == 1) {
+        f = b ^ c ^ d;
+        k = 0x6ED9EBA1u;
+    } else if constexpr (Stage == 2) {
+        f = (b & c) | (b & d) | (c & d);
+        k = 0x8F1BBCDCu;
+    } else {
+        f = b ^ c ^ d;
+        k = 0xCA62C1D6u;
+    }
+    e += RotateLeft32(a, 5) + f + k + w;
+    b = RotateLeft32(b, 30);
+}
+
+// Word t of the message schedule, kept in a ring of 16.
+template <int T>
+inline uint32_t Schedule(uint32_t* w, const unsigned char* data)
+{
+    uint32_t value;
+    if constexpr (T < 16) {
+        value = (uint32_t(data[4 * T]) << 24) | (uint32_t(data[4 * T + 1]) << 16) | (uint32_t(data[4 * T + 2]) << 8) |
+                uint32_t(data[4 * T + 3]);
+    } else {
+        value = RotateLeft32(w[(T - 3) & 15] ^ w[(T - 8) & 15] ^ w[(T - 14) & 15] ^ w[T & 15], 1);
+    }
+    w[T & 15] = value;
+    return value;
+}
+
+// Rounds T to 79, unrolled; the working variables change roles each round instead of moving.
+template <int T>
+inline void Step(uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d, uint32_t& e, uint32_t* w, const unsigned char* data)
+{
+    if constexpr (T < 80) {
+        Round<T / 20>(a, b, c, d, e, Schedule<T>(w, data));
+        Step<T + 1>(e, a, b, c, d, w, data);
+    }
+}
+
 } // namespace
 
 void CSha1::Reset()
@@ -26,30 +73,9 @@ void CSha1::Reset()
 
 void CSha1::Compress(const unsigned char* data)
 {
-    uint32_t w[80];
-    for (int t = 0; t < 16; ++t)
-        w[t] = (uint32_t(data[4 * t]) << 24) | (uint32_t(data[4 * t + 1]) << 16) | (uint32_t(data[4 * t + 2]) << 8) |
-               uint32_t(data[4 * t + 3]);
-    for (int t = 16; t < 80; ++t)
-        w[t] = RotateLeft32(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
-
+    uint32_t w[16];
     uint32_t a = hash[0], b = hash[1], c = hash[2], d = hash[3], e = hash[4];
-    const auto round = [&](uint32_t f, uint32_t k, uint32_t wt) {
-        const uint32_t temp = RotateLeft32(a, 5) + f + e + k + wt;
-        e = d;
-        d = c;
-        c = RotateLeft32(b, 30);
-        b = a;
-        a = temp;
-    };
-    for (int t = 0; t < 20; ++t)
-        round((b & c) | (~b & d), 0x5A827999u, w[t]);
-    for (int t = 20; t < 40; ++t)
-        round(b ^ c ^ d, 0x6ED9EBA1u, w[t]);
-    for (int t = 40; t < 60; ++t)
-        round((b & c) | (b & d) | (c & d), 0x8F1BBCDCu, w[t]);
-    for (int t = 60; t < 80; ++t)
-        round(b ^ c ^ d, 0xCA62C1D6u, w[t]);
+    Step<0>(a, b, c, d, e, w, data);
     hash[0] += a;
     hash[1] += b;
     hash[2] += c;
