@@ -72,6 +72,7 @@ void CWindow::SetWindowRect(int x, int y, int clientWidth, int clientHeight, std
 }
 
 void CWindow::Destroy() {
+  if (!handle && className.empty()) return;
   WindowDriver& system = WindowSystem();
   if (handle) {
     // Without the owner property the destruction messages go to the default procedure only.
