@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <string>
 
 namespace taliven::os {
@@ -73,6 +74,8 @@ std::FILE* OpenFileForWriting(const std::string& path);
 
 // Last modification time of a regular file that can be opened for reading, in seconds since 1970.
 bool GetFileModifiedSeconds(const std::string& path, int64_t& seconds);
+// The local calendar fields of a time in seconds since 1970.
+std::tm LocalCalendarOf(int64_t seconds);
 
 // ---- Programs and libraries --------------------------------------------------------------------
 

@@ -76,4 +76,12 @@ LocalDateTime GetLocalDateTime()
     return result;
 }
 
+std::tm LocalCalendarOf(int64_t seconds)
+{
+    const time_t value = static_cast<time_t>(seconds);
+    tm fields{};
+    localtime_r(&value, &fields);
+    return fields;
+}
+
 } // namespace taliven::os
