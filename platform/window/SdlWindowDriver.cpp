@@ -218,7 +218,9 @@ bool SdlWindowDriver::NativeCreate(NativeWindow& window) {
   if (!IsBordered(window.style)) flags |= SDL_WINDOW_BORDERLESS;
   if (window.style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
   const WindowRect& r = window.rect;
-  SDL_Window* sdl = SDL_CreateWindow(window.title.c_str(), r.left, r.top, r.Width(), r.Height(), flags | SDL_WINDOW_OPENGL);
+  SDL_Window* sdl = nullptr;
+  if (openGLWindows)
+    sdl = SDL_CreateWindow(window.title.c_str(), r.left, r.top, r.Width(), r.Height(), flags | SDL_WINDOW_OPENGL);
   if (!sdl) sdl = SDL_CreateWindow(window.title.c_str(), r.left, r.top, r.Width(), r.Height(), flags);
   if (!sdl) return true;
   window.native = sdl;
@@ -415,6 +417,10 @@ void SdlWindowDriver::Handle(const SDL_Event& event) {
 SDL_Window* GetSdlWindow(WindowHandle window) {
   auto* driver = dynamic_cast<SdlWindowDriver*>(&WindowSystem());
   return driver ? driver->GetSdlWindow(window) : nullptr;
+}
+
+void RequestOpenGLWindows(bool on) {
+  if (auto* driver = dynamic_cast<SdlWindowDriver*>(&WindowSystem())) driver->SetOpenGLWindows(on);
 }
 
 }  // namespace taliven
