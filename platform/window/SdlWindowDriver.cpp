@@ -245,7 +245,6 @@ void SdlWindowDriver::NativeUpdate(NativeWindow& window, bool styleChanged) {
   bool wantFull = window.topmost && (window.style & WS_POPUP) && r.left <= 0 && r.top <= 0 &&
                   r.right >= screenWidth && r.bottom >= screenHeight;
   bool isFull = SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-  sizing = true;  // size events caused here are not the user's dragging
   if (wantFull != isFull) SDL_SetWindowFullscreen(sdl, wantFull ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   if (styleChanged && !wantFull) {
     SDL_SetWindowBordered(sdl, IsBordered(window.style) ? SDL_TRUE : SDL_FALSE);
@@ -266,7 +265,6 @@ void SdlWindowDriver::NativeUpdate(NativeWindow& window, bool styleChanged) {
     if (window.maximized && !(state & SDL_WINDOW_MAXIMIZED)) SDL_MaximizeWindow(sdl);
     if (window.minimized && !(state & SDL_WINDOW_MINIMIZED)) SDL_MinimizeWindow(sdl);
   }
-  sizing = false;
 }
 
 void SdlWindowDriver::PumpEvents() {
@@ -298,21 +296,20 @@ NativeWindow* SdlWindowDriver::FirstTopLevel() const {
 void SdlWindowDriver::OnResized(NativeWindow& window, int width, int height) {
   auto* sdl = static_cast<SDL_Window*>(window.native);
   Uint32 state = SDL_GetWindowFlags(sdl);
-  bool userDrag = !sizing && !(state & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN_DESKTOP)) &&
-                  (window.style & WS_THICKFRAME);
+  // Sizes this driver applied itself come back as events too; only a size it did not ask for is
+  // the user's.
+  bool widthChanged = width != window.rect.Width(), heightChanged = height != window.rect.Height();
+  bool userDrag = (widthChanged || heightChanged) && (window.style & WS_THICKFRAME) &&
+                  !(state & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN_DESKTOP));
   WindowRect proposed{window.rect.left, window.rect.top, window.rect.left + width, window.rect.top + height};
   if (userDrag) {
     // The desktop reports a drag only once it is done: offer the new rectangle as a bottom/right drag
     // and apply whatever the window makes of it.
-    bool widthChanged = width != window.rect.Width(), heightChanged = height != window.rect.Height();
     WParam edge = widthChanged && heightChanged ? WMSZ_BOTTOMRIGHT : widthChanged ? WMSZ_RIGHT : WMSZ_BOTTOM;
     Send(&window, WM_SIZING, edge, reinterpret_cast<LParam>(&proposed));
     if (!Find(&window)) return;
-    if (proposed.Width() != width || proposed.Height() != height) {
-      sizing = true;
+    if (proposed.Width() != width || proposed.Height() != height)
       SDL_SetWindowSize(sdl, proposed.Width(), proposed.Height());
-      sizing = false;
-    }
   }
   window.rect.right = window.rect.left + proposed.Width();
   window.rect.bottom = window.rect.top + proposed.Height();

@@ -48,7 +48,6 @@ class SdlWindowDriver : public WindowDriver {
 
   bool videoReady = false;
   bool headless = false;  // offscreen or dummy video driver: no desktop to show boxes or compete for focus
-  bool sizing = false;
   bool openGLWindows = false;
   std::unordered_map<std::uint32_t, NativeWindow*> windowsById;
 };
