@@ -50,18 +50,13 @@ void RegisterSerializerExtension(std::shared_ptr<ISerializerExtension> extension
         ExtensionList().push_back(std::move(extension));
 }
 
-const std::vector<std::shared_ptr<ISerializerExtension>>& GetSerializerExtensions()
-{
-    return ExtensionList();
-}
-
 CSerializer::CSerializer(bool tagged) : tagged(tagged) {}
 
 CSerializer::~CSerializer() = default;
 
 void CSerializer::Reset()
 {
-    stream.Clear();
+    stream.ClearForReuse();
     tagTable.clear();
     tableWritten = false;
 }
@@ -223,13 +218,14 @@ void CSerializer::PutString(const std::string& value)
 
 bool CSerializer::GetWord(uint32_t& value)
 {
-    unsigned char bytes[4];
     if (GetRemaining() < 4) {
         Exhaust();
         return false;
     }
-    stream.Read(bytes, 4);
+    const uint32_t at = stream.GetPosition();
+    const unsigned char* bytes = stream.GetFlatBlock()->data + at;
     value = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+    stream.SetPosition(at + 4);
     return true;
 }
 
@@ -292,7 +288,7 @@ bool CSerializer::ObjectCodec::Get(CSerializer& a, ISerializable& v)
 void CSerializer::WriteExtension(const std::any& value, uint32_t tag)
 {
     BeginWrite(tag, true);
-    for (const auto& extension : GetSerializerExtensions())
+    for (const auto& extension : ExtensionList())
         if (extension->Write(*nested, value))
             break;
     EndWriteNested();
@@ -300,7 +296,7 @@ void CSerializer::WriteExtension(const std::any& value, uint32_t tag)
 
 void CSerializer::OfferToExtensions(const std::any& value)
 {
-    for (const auto& extension : GetSerializerExtensions())
+    for (const auto& extension : ExtensionList())
         if (extension->Read(*nested, value))
             break;
 }
