@@ -1,0 +1,30 @@
+#pragma once
+#include <string>
+
+#include "babel/CTextOutput.h"
+
+namespace babel {
+
+// Writes characters as UTF-16, those above U+FFFF as surrogate pairs.
+class CUtf16Encoder {
+ public:
+  explicit CUtf16Encoder(size_t expected) : out_(expected) {}
+
+  void operator()(char32_t c) {
+    out_.Room();
+    if (c < 0x10000) {
+      out_.Put(static_cast<char16_t>(c));
+    } else {
+      c -= 0x10000;
+      out_.Put(static_cast<char16_t>(0xD800 | (c >> 10)));
+      out_.Put(static_cast<char16_t>(0xDC00 | (c & 0x3FF)));
+    }
+  }
+
+  std::u16string Take() { return out_.Take(); }
+
+ private:
+  CTextOutput<char16_t> out_;
+};
+
+}  // namespace babel
