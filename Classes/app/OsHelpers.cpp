@@ -1,0 +1,173 @@
+#include "app/OsHelpers.h"
+
+#include "base/CDynamicVariables.h"
+#include "platform/os/OsServices.h"
+
+#include <cctype>
+
+namespace taliven {
+
+namespace {
+
+std::string ToBackslashes(std::string path)
+{
+    for (char& c : path) {
+        if (c == '/') {
+            c = '\\';
+        }
+    }
+    return path;
+}
+
+bool HasPrefixIgnoringCase(const std::string& text, const char* prefix)
+{
+    for (size_t i = 0; prefix[i]; ++i) {
+        if (i >= text.size() ||
+            std::tolower(static_cast<unsigned char>(text[i])) != static_cast<unsigned char>(prefix[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A relative path that stays inside its base: no root, no drive, no ".." part.
+bool StaysInside(const std::string& path)
+{
+    if (path.empty() || path[0] == '\\' || path.find(':') != std::string::npos) {
+        return false;
+    }
+    size_t begin = 0;
+    while (begin <= path.size()) {
+        size_t end = path.find('\\', begin);
+        if (end == std::string::npos) {
+            end = path.size();
+        }
+        if (path.compare(begin, end - begin, "..") == 0) {
+            return false;
+        }
+        begin = end + 1;
+    }
+    return true;
+}
+
+std::string GameFolder()
+{
+    std::string folder = CDynamicVariables::GetInstance()->GetString("GameDataPath");
+    return folder.empty() ? os::GetCurrentFolder() : folder;
+}
+
+} // namespace
+
+bool IsWin9x()
+{
+    return false;
+}
+
+bool OpenUrl(const std::string& target)
+{
+    if (!HasPrefixIgnoringCase(target, "http://") && !HasPrefixIgnoringCase(target, "https://")) {
+        return true;
+    }
+    return os::SpawnUrlOpener(target);
+}
+
+std::string CallNativePlugin(const std::string& module, const std::string& function,
+                             const std::string& argument)
+{
+    using PluginFunction = const char* (*)(const char*);
+    using PluginDelete = void (*)(const char*);
+
+    const std::string relative = ToBackslashes(module);
+    if (!StaysInside(relative)) {
+        return "";
+    }
+    os::LibraryHandle library = os::LoadLibrary(GameFolder() + "\\" + relative);
+    if (!library) {
+        return "";
+    }
+    auto call = reinterpret_cast<PluginFunction>(os::FindLibrarySymbol(library, function));
+    if (!call) {
+        os::FreeLibrary(library);
+        return "";
+    }
+    const char* returned = call(argument.c_str());
+    if (!returned) {
+        os::FreeLibrary(library);
+        return "";
+    }
+    std::string result = returned;
+    auto release = reinterpret_cast<PluginDelete>(os::FindLibrarySymbol(library, "Delete"));
+    if (!release) {
+        // Without "Delete" the text cannot be freed safely: not a plug-in.
+        os::FreeLibrary(library);
+        return "";
+    }
+    release(returned);
+    os::FreeLibrary(library);
+    return result;
+}
+
+std::string GetSpecialFolderPath(int id)
+{
+    return os::GetSpecialFolder(id);
+}
+
+std::string SettleSaveFolder(const std::string& gameDataPath, const std::string& savePath, int savePathCsidl)
+{
+    if (savePath.empty()) {
+        return gameDataPath;
+    }
+    std::string base = savePathCsidl < 0 ? std::string() : GetSpecialFolderPath(savePathCsidl);
+    if (base.empty()) {
+        base = gameDataPath;
+    }
+    const std::string folder = base + "\\" + savePath;
+    CreateFolders(folder);
+    return folder;
+}
+
+int64_t GetFileModifiedTime(const std::string& path, std::tm* out)
+{
+    int64_t seconds = 0;
+    if (os::GetFileModifiedSeconds(path, seconds)) {
+        return 0;
+    }
+    std::tm fields = os::LocalCalendarOf(seconds);
+    fields.tm_yday = 0;
+    fields.tm_isdst = 0;
+    if (out) {
+        *out = fields;
+    }
+    return static_cast<int64_t>(std::mktime(&fields));
+}
+
+void SetCurrentDir(const std::string& path)
+{
+    os::SetCurrentFolder(path);
+}
+
+bool CreateFolders(const std::string& path)
+{
+    return os::MakeFolders(ToBackslashes(path));
+}
+
+bool CreateFileForWriting(const std::string& path, std::FILE** out)
+{
+    const std::string file = ToBackslashes(path);
+    const size_t slash = file.rfind('\\');
+    if (slash != std::string::npos && slash > 0) {
+        os::MakeFolders(file.substr(0, slash));
+    }
+    std::FILE* stream = os::OpenFileForWriting(file);
+    if (!stream) {
+        return true;
+    }
+    if (out) {
+        *out = stream;
+    } else {
+        std::fclose(stream);
+    }
+    return false;
+}
+
+} // namespace taliven

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+namespace taliven {
+
+// Thin helpers over operating-system services. Paths use backslashes ("/" is accepted too) and the
+// game's character set. None reports a failure in words; each answers its failure value instead.
+
+// False: this is never a system outside the NT family.
+bool IsWin9x();
+
+// Opens an http or https URL with the desktop's handler, without waiting. Anything else is refused.
+// True when refused or when the handler cannot be started.
+bool OpenUrl(const std::string& target);
+
+// Loads the plug-in library `module` from inside the game folder, calls its exported C function
+// `const char* function(const char*)` with the argument, copies the text and hands the pointer back
+// to the library's "Delete". "" when the module is outside the game folder (absolute, or with a ".."
+// part), cannot be loaded, lacks the function or "Delete", or the function returns null. The library
+// is unloaded before returning.
+std::string CallNativePlugin(const std::string& module, const std::string& function,
+                             const std::string& argument);
+
+// The special folder of a shell folder id (CSIDL number); "" for an id that is not known here.
+std::string GetSpecialFolderPath(int id);
+
+// The save folder from the settings: the game folder when savePath is empty; else base + "\" +
+// savePath, base being the game folder for a negative id or an unknown special folder. The folder
+// and its parents are made (no probe file); a failure is ignored and the name is returned anyway.
+std::string SettleSaveFolder(const std::string& gameDataPath, const std::string& savePath, int savePathCsidl);
+
+// The file's last-write time as local calendar time read as standard time (mktime), in seconds;
+// 0 when it cannot be opened for reading. `out`, when given, receives the calendar fields before
+// mktime normalises them (day of year 0, daylight flag 0).
+int64_t GetFileModifiedTime(const std::string& path, std::tm* out = nullptr);
+
+// Changes the process's working folder; a failure is ignored.
+void SetCurrentDir(const std::string& path);
+
+// Creates the folder and every missing parent. True when the folder does not exist afterwards.
+bool CreateFolders(const std::string& path);
+
+// Makes every missing parent folder, then creates or truncates the file for binary writing. With
+// `out` the open stream is handed over (the caller closes it); without, it is closed at once.
+// True when the file cannot be opened; `out` is then untouched.
+bool CreateFileForWriting(const std::string& path, std::FILE** out = nullptr);
+
+} // namespace taliven

@@ -1,0 +1,251 @@
+#include "platform/os/OsServices.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <iconv.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <vector>
+
+namespace taliven::os {
+
+namespace {
+
+bool IsAscii(const std::string& text)
+{
+    for (unsigned char c : text) {
+        if (c >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Converts with iconv; a byte that does not convert is copied unchanged and the walk goes on.
+std::string Convert(const std::string& text, const char* to, const char* from)
+{
+    if (IsAscii(text)) {
+        return text;
+    }
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        return text;
+    }
+    std::string out;
+    std::vector<char> buffer(text.size() * 4 + 16);
+    char* in = const_cast<char*>(text.data());
+    size_t inLeft = text.size();
+    while (inLeft > 0) {
+        char* dst = buffer.data();
+        size_t dstLeft = buffer.size();
+        const size_t rc = iconv(cd, &in, &inLeft, &dst, &dstLeft);
+        out.append(buffer.data(), dst);
+        if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
+            out.push_back(*in);
+            ++in;
+            --inLeft;
+        }
+    }
+    iconv_close(cd);
+    return out;
+}
+
+std::string Replace(std::string text, char from, char to)
+{
+    for (char& c : text) {
+        if (c == from) {
+            c = to;
+        }
+    }
+    return text;
+}
+
+std::string HomeFolder()
+{
+    if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
+        return home;
+    }
+    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir) {
+        return entry->pw_dir;
+    }
+    return "";
+}
+
+// An XDG base directory: the variable when it holds an absolute path, else home + fallback.
+std::string BaseFolder(const char* variable, const char* fallback)
+{
+    if (const char* value = std::getenv(variable); value && value[0] == '/') {
+        return value;
+    }
+    const std::string home = HomeFolder();
+    return home.empty() ? "" : home + fallback;
+}
+
+// A user directory from user-dirs.dirs (lines like XDG_MUSIC_DIR="$HOME/Music"), else home + fallback.
+std::string UserFolder(const std::string& key, const char* fallback)
+{
+    const std::string home = HomeFolder();
+    std::ifstream dirs(BaseFolder("XDG_CONFIG_HOME", "/.config") + "/user-dirs.dirs");
+    std::string line;
+    const std::string prefix = key + "=\"";
+    while (std::getline(dirs, line)) {
+        if (line.size() <= prefix.size() || line.compare(0, prefix.size(), prefix) != 0 || line.back() != '"') {
+            continue;
+        }
+        std::string value = line.substr(prefix.size(), line.size() - prefix.size() - 1);
+        if (value.compare(0, 5, "$HOME") == 0) {
+            value = home + value.substr(5);
+        }
+        if (!value.empty() && value[0] == '/') {
+            return value;
+        }
+    }
+    return home.empty() ? "" : home + fallback;
+}
+
+std::string NativeSpecialFolder(int csidl)
+{
+    switch (csidl) {
+    case 0x0000: // desktop
+    case 0x0010: // desktop directory
+    case 0x0019: // all users' desktop directory
+        return UserFolder("XDG_DESKTOP_DIR", "/Desktop");
+    case 0x0002: // programs menu
+    case 0x0017: // all users' programs menu
+        return BaseFolder("XDG_DATA_HOME", "/.local/share") + "/applications";
+    case 0x0005: // documents
+    case 0x002e: // all users' documents
+        return UserFolder("XDG_DOCUMENTS_DIR", "/Documents");
+    case 0x000d: // music
+    case 0x0035:
+        return UserFolder("XDG_MUSIC_DIR", "/Music");
+    case 0x000e: // videos
+    case 0x0037:
+        return UserFolder("XDG_VIDEOS_DIR", "/Videos");
+    case 0x0027: // pictures
+    case 0x0036:
+        return UserFolder("XDG_PICTURES_DIR", "/Pictures");
+    case 0x0015: // templates
+    case 0x002d:
+        return UserFolder("XDG_TEMPLATES_DIR", "/Templates");
+    case 0x0014: // fonts
+        return BaseFolder("XDG_DATA_HOME", "/.local/share") + "/fonts";
+    case 0x001a: // application data
+    case 0x001c: // local application data
+    case 0x0023: // all users' application data: no shared writable place here, so the user's
+        return BaseFolder("XDG_DATA_HOME", "/.local/share");
+    case 0x0020: // internet cache
+        return BaseFolder("XDG_CACHE_HOME", "/.cache");
+    case 0x0028: // profile
+        return HomeFolder();
+    default:
+        return "";
+    }
+}
+
+} // namespace
+
+std::string NativePathOf(const std::string& enginePath)
+{
+    // Convert first: a Shift_JIS trail byte may be 0x5C, which is not a separator.
+    return Replace(Convert(enginePath, "UTF-8", "CP932"), '\\', '/');
+}
+
+std::string EnginePathOf(const std::string& nativePath)
+{
+    return Convert(Replace(nativePath, '/', '\\'), "CP932", "UTF-8");
+}
+
+std::string GetExecutablePath()
+{
+    std::vector<char> buffer(PATH_MAX);
+    for (;;) {
+        const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (length < 0) {
+            return "";
+        }
+        if (static_cast<size_t>(length) < buffer.size()) {
+            return EnginePathOf(std::string(buffer.data(), static_cast<size_t>(length)));
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::string GetCurrentFolder()
+{
+    std::vector<char> buffer(PATH_MAX);
+    while (!getcwd(buffer.data(), buffer.size())) {
+        if (errno != ERANGE) {
+            return "";
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+    return EnginePathOf(buffer.data());
+}
+
+bool SetCurrentFolder(const std::string& path)
+{
+    return chdir(NativePathOf(path).c_str()) != 0;
+}
+
+std::string GetSpecialFolder(int csidl)
+{
+    const std::string folder = NativeSpecialFolder(csidl);
+    if (folder.empty() || folder[0] != '/') {
+        return "";
+    }
+    return EnginePathOf(folder);
+}
+
+bool MakeFolders(const std::string& path)
+{
+    const std::string native = NativePathOf(path);
+    if (native.empty()) {
+        return true;
+    }
+    // Walk the prefixes ending before each "/", then the whole path.
+    for (size_t end = native.find('/', 1); ; end = native.find('/', end + 1)) {
+        const std::string part = native.substr(0, end);
+        if (!part.empty() && part.back() != '/' && mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) {
+            return true;
+        }
+        if (end == std::string::npos) {
+            break;
+        }
+    }
+    struct stat info {};
+    return stat(native.c_str(), &info) != 0 || !S_ISDIR(info.st_mode);
+}
+
+std::FILE* OpenFileForWriting(const std::string& path)
+{
+    const std::string native = NativePathOf(path);
+    struct stat info {};
+    if (stat(native.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        return nullptr;
+    }
+    return std::fopen(native.c_str(), "wb");
+}
+
+bool GetFileModifiedSeconds(const std::string& path, int64_t& seconds)
+{
+    const int fd = open(NativePathOf(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return true;
+    }
+    struct stat info {};
+    const bool failed = fstat(fd, &info) != 0 || !S_ISREG(info.st_mode);
+    close(fd);
+    if (failed) {
+        return true;
+    }
+    seconds = static_cast<int64_t>(info.st_mtime);
+    return false;
+}
+
+} // namespace taliven::os

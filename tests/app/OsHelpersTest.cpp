@@ -1,0 +1,191 @@
+#include "app/OsHelpers.h"
+
+#include "base/CDynamicVariables.h"
+#include "platform/os/OsServices.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+namespace os = taliven::os;
+using namespace taliven;
+
+namespace {
+
+// A temporary game folder, named in GameDataPath as start-up would.
+class OsHelpersTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "taliven-helpers-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root = pattern;
+        game = os::EnginePathOf(root.string());
+        CDynamicVariables::GetInstance()->SetString("GameDataPath", game);
+    }
+    void TearDown() override
+    {
+        CDynamicVariables::DestroyInstance();
+        os::SetUrlOpener("xdg-open");
+        fs::remove_all(root);
+    }
+
+    fs::path root;
+    std::string game;
+};
+
+TEST_F(OsHelpersTest, CreateFileForWritingMakesMissingFolders)
+{
+    EXPECT_FALSE(CreateFileForWriting(game + "\\save/sub/x.dat"));
+    EXPECT_TRUE(fs::is_regular_file(root / "save" / "sub" / "x.dat"));
+    EXPECT_EQ(fs::file_size(root / "save" / "sub" / "x.dat"), 0u);
+
+    std::FILE* stream = nullptr;
+    ASSERT_FALSE(CreateFileForWriting(game + "\\save\\sub\\x.dat", &stream));
+    ASSERT_NE(stream, nullptr);
+    std::fputs("data", stream);
+    std::fclose(stream);
+    EXPECT_EQ(fs::file_size(root / "save" / "sub" / "x.dat"), 4u);
+}
+
+TEST_F(OsHelpersTest, CreateFileForWritingFailsWhenAFileBlocksTheFolder)
+{
+    std::ofstream(root / "save") << "player data";
+    std::FILE* untouched = reinterpret_cast<std::FILE*>(&root);
+    EXPECT_TRUE(CreateFileForWriting(game + "\\save\\x.dat", &untouched));
+    EXPECT_EQ(untouched, reinterpret_cast<std::FILE*>(&root));
+    EXPECT_TRUE(CreateFileForWriting(game, nullptr)); // a folder is no file
+    EXPECT_EQ(fs::file_size(root / "save"), 11u);
+}
+
+TEST_F(OsHelpersTest, SaveFolderRules)
+{
+    EXPECT_EQ(SettleSaveFolder(game, "", 0x0005), game);
+    EXPECT_TRUE(fs::is_empty(root));
+
+    EXPECT_EQ(SettleSaveFolder(game, "save\\slot", -1), game + "\\save\\slot");
+    EXPECT_TRUE(fs::is_directory(root / "save" / "slot"));
+    EXPECT_TRUE(fs::is_empty(root / "save" / "slot")); // no probe file left behind
+
+    // An unknown special folder falls back to the game folder, never the root of the file system.
+    EXPECT_EQ(SettleSaveFolder(game, "other", 0x7FFF), game + "\\other");
+    EXPECT_TRUE(fs::is_directory(root / "other"));
+}
+
+TEST_F(OsHelpersTest, SaveFolderKeepsAPlayersFileNamedDummy)
+{
+    fs::create_directories(root / "save");
+    std::ofstream(root / "save" / "dummy") << "mine";
+    SettleSaveFolder(game, "save", -1);
+    EXPECT_EQ(fs::file_size(root / "save" / "dummy"), 4u);
+}
+
+TEST_F(OsHelpersTest, SaveFolderUnderASpecialFolder)
+{
+    setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+    EXPECT_EQ(SettleSaveFolder(game, "Studio\\Game", 0x001a), game + "\\data\\Studio\\Game");
+    EXPECT_TRUE(fs::is_directory(root / "data" / "Studio" / "Game"));
+    EXPECT_EQ(GetSpecialFolderPath(0x7FFF), "");
+}
+
+TEST_F(OsHelpersTest, FileModifiedTimeReadsLocalFieldsAsStandardTime)
+{
+    std::ofstream(root / "a.txt") << "x";
+    int64_t seconds = 0;
+    ASSERT_FALSE(os::GetFileModifiedSeconds(game + "\\a.txt", seconds));
+    std::tm expected = os::LocalCalendarOf(seconds);
+    expected.tm_isdst = 0;
+    expected.tm_yday = 0;
+    std::tm copy = expected;
+
+    std::tm fields{};
+    EXPECT_EQ(GetFileModifiedTime(game + "\\a.txt", &fields), static_cast<int64_t>(std::mktime(&copy)));
+    EXPECT_EQ(fields.tm_year, expected.tm_year);
+    EXPECT_EQ(fields.tm_hour, expected.tm_hour);
+    EXPECT_EQ(fields.tm_yday, 0);
+    EXPECT_EQ(fields.tm_isdst, 0);
+
+    std::tm untouched{};
+    untouched.tm_year = 99;
+    EXPECT_EQ(GetFileModifiedTime(game + "\\missing.txt", &untouched), 0);
+    EXPECT_EQ(untouched.tm_year, 99);
+}
+
+TEST_F(OsHelpersTest, OpenUrlTakesHttpAndHttpsOnly)
+{
+    const fs::path script = root / "opener";
+    std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$0.out\"\n";
+    fs::permissions(script, fs::perms::owner_all);
+    os::SetUrlOpener(script.string());
+
+    for (const char* refused : {"file:///etc/passwd", "javascript:alert(1)", "--help", "", "httpx://a",
+                                "c:\\game\\readme.txt", " http://a/"}) {
+        EXPECT_TRUE(OpenUrl(refused)) << refused;
+    }
+    EXPECT_FALSE(OpenUrl("HTTPS://example.invalid/?q=1&r=2"));
+
+    std::string text;
+    for (int i = 0; i < 500 && text.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::ifstream out(root / "opener.out");
+        std::getline(out, text);
+    }
+    EXPECT_EQ(text, "HTTPS://example.invalid/?q=1&r=2");
+}
+
+class NativePluginTest : public OsHelpersTest {
+protected:
+    void SetUp() override
+    {
+        OsHelpersTest::SetUp();
+        fs::create_directories(root / "plugins");
+        fs::copy_file(TALIVEN_TEST_PLUGIN_DIR "/plugin.so", root / "plugins" / "plugin.so");
+        fs::copy_file(TALIVEN_TEST_PLUGIN_DIR "/nodelete.so", root / "nodelete.so");
+    }
+};
+
+TEST_F(NativePluginTest, CallsTheFunctionAndHandsTheTextBackToDelete)
+{
+    // Holding the library open keeps its counters across the helper's load and unload.
+    void* held = dlopen((root / "plugins" / "plugin.so").c_str(), RTLD_NOW);
+    ASSERT_NE(held, nullptr);
+    auto matchingDeletes = reinterpret_cast<int (*)()>(dlsym(held, "MatchingDeletes"));
+    ASSERT_NE(matchingDeletes, nullptr);
+
+    EXPECT_EQ(CallNativePlugin("plugins\\plugin.so", "Echo", "abc"), "echo:abc");
+    EXPECT_EQ(CallNativePlugin("plugins/plugin.so", "Echo", ""), "echo:");
+    EXPECT_EQ(matchingDeletes(), 2);
+    dlclose(held);
+}
+
+TEST_F(NativePluginTest, EmptyResultsForAnythingThatIsNotAPlugin)
+{
+    struct Case {
+        const char* module;
+        const char* function;
+    };
+    const std::string absolute = game + "\\plugins\\plugin.so";
+    const Case cases[] = {
+        {"nodelete.so", "Echo"},              // returns text but cannot free it
+        {"plugins\\plugin.so", "Nothing"},    // returns null
+        {"plugins\\plugin.so", "Missing"},    // no such export
+        {"plugins\\absent.so", "Echo"},       // no such library
+        {"", "Echo"},
+        {absolute.c_str(), "Echo"},           // absolute paths are refused
+        {"plugins\\..\\plugins\\plugin.so", "Echo"},
+        {"../plugin.so", "Echo"},
+        {"c:plugin.so", "Echo"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CallNativePlugin(c.module, c.function, "x"), "") << c.module << " " << c.function;
+    }
+}
+
+} // namespace

@@ -1,0 +1,180 @@
+#include "platform/os/OsServices.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+namespace os = taliven::os;
+
+namespace {
+
+class OsClockTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        os::SetManualClock(false);
+        os::SetTickOffset(0);
+    }
+};
+
+TEST_F(OsClockTest, OffsetCarriesTheRealClockAcrossTheWrap)
+{
+    const uint32_t raw = os::GetTickCount();
+    // Put the reading 5 ms before the wrap, then let real time pass it.
+    os::SetTickOffset(0xFFFFFFFBu - raw);
+    const uint32_t before = os::GetTickCount();
+    os::SleepMilliseconds(20);
+    const uint32_t after = os::GetTickCount();
+    EXPECT_GE(before, 0xFFFFFFFBu);
+    EXPECT_LT(after, 1000u);
+    EXPECT_GE(after - before, 20u);
+    EXPECT_LT(after - before, 1000u);
+}
+
+TEST_F(OsClockTest, ManualClockMovesOnlyWhenDriven)
+{
+    os::SetManualClock(true, 1000);
+    EXPECT_EQ(os::GetTickCount(), 1000u);
+    os::AdvanceManualClock(16);
+    os::SleepMilliseconds(1);
+    EXPECT_EQ(os::GetTickCount(), 1017u);
+}
+
+// A fresh folder per test, removed afterwards; `engine` is its name in the engine's path form.
+class OsFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "taliven-os-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root = pattern;
+        engine = os::EnginePathOf(root.string());
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    fs::path root;
+    std::string engine;
+};
+
+TEST(OsPathTest, PathFormsConvertSeparatorsAndShiftJis)
+{
+    // "セーブ" in Shift_JIS and in UTF-8.
+    const std::string sjis = "\x83\x5A\x81\x5B\x83\x75";
+    const std::string utf8 = "\xE3\x82\xBB\xE3\x83\xBC\xE3\x83\x96";
+    EXPECT_EQ(os::NativePathOf("\\home\\a\\" + sjis + "\\x.dat"), "/home/a/" + utf8 + "/x.dat");
+    EXPECT_EQ(os::EnginePathOf("/home/a/" + utf8), "\\home\\a\\" + sjis);
+    // "表" ends in the byte 0x5C, which is no separator.
+    EXPECT_EQ(os::NativePathOf("\x95\x5C\\b"), "\xE8\xA1\xA8/b");
+    EXPECT_EQ(os::EnginePathOf("\xE8\xA1\xA8/b"), "\x95\x5C\\b");
+    // Bytes that do not convert pass through unchanged.
+    EXPECT_EQ(os::NativePathOf("a\\\xFF"), "a/\xFF");
+}
+
+TEST(OsPathTest, ExecutablePathNamesThisTestBinary)
+{
+    const std::string path = os::GetExecutablePath();
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(path[0], '\\');
+    EXPECT_EQ(path.substr(path.rfind('\\') + 1), "test_platform");
+    EXPECT_FALSE(os::GetCurrentFolder().empty());
+}
+
+TEST_F(OsFolderTest, MakeFoldersCreatesEveryMissingParent)
+{
+    EXPECT_FALSE(os::MakeFolders(engine + "\\a\\b\\c"));
+    EXPECT_TRUE(fs::is_directory(root / "a" / "b" / "c"));
+    EXPECT_FALSE(os::MakeFolders(engine + "\\a\\b\\c\\"));
+    EXPECT_FALSE(os::MakeFolders(engine));
+}
+
+TEST_F(OsFolderTest, MakeFoldersFailsWhenAFileIsInTheWay)
+{
+    std::ofstream(root / "file") << "x";
+    EXPECT_TRUE(os::MakeFolders(engine + "\\file"));
+    EXPECT_TRUE(os::MakeFolders(engine + "\\file\\below"));
+    EXPECT_TRUE(fs::is_regular_file(root / "file"));
+}
+
+TEST_F(OsFolderTest, FileTimeOfRegularFilesOnly)
+{
+    std::ofstream(root / "a.dat") << "x";
+    fs::last_write_time(root / "a.dat", fs::file_time_type::clock::now());
+    struct stat info {};
+    ASSERT_EQ(stat((root / "a.dat").c_str(), &info), 0);
+    int64_t seconds = -1;
+    EXPECT_FALSE(os::GetFileModifiedSeconds(engine + "\\a.dat", seconds));
+    EXPECT_EQ(seconds, static_cast<int64_t>(info.st_mtime));
+    seconds = -1;
+    EXPECT_TRUE(os::GetFileModifiedSeconds(engine, seconds));
+    EXPECT_TRUE(os::GetFileModifiedSeconds(engine + "\\missing", seconds));
+    EXPECT_EQ(seconds, -1);
+}
+
+TEST_F(OsFolderTest, SpecialFoldersFollowXdg)
+{
+    const fs::path config = root / "config";
+    fs::create_directories(config);
+    std::ofstream(config / "user-dirs.dirs") << "# comment\n\nXDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n"
+                                             << "XDG_MUSIC_DIR=\"relative\"\n";
+    setenv("HOME", (root / "home").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+    unsetenv("XDG_CACHE_HOME");
+
+    const std::string home = engine + "\\home";
+    EXPECT_EQ(os::GetSpecialFolder(0x0005), home + "\\Docs");  // documents from user-dirs.dirs
+    EXPECT_EQ(os::GetSpecialFolder(0x000d), home + "\\Music"); // relative entry ignored
+    EXPECT_EQ(os::GetSpecialFolder(0x001a), engine + "\\data");
+    EXPECT_EQ(os::GetSpecialFolder(0x0020), home + "\\.cache");
+    EXPECT_EQ(os::GetSpecialFolder(0x0028), home);
+    for (int unknown : {-1, 0x0024, 0x0025, 0x7FFF}) {
+        EXPECT_EQ(os::GetSpecialFolder(unknown), "") << unknown;
+    }
+}
+
+TEST_F(OsFolderTest, UrlOpenerGetsTheUrlAsOneArgumentWithoutAShell)
+{
+    const fs::path script = root / "opener";
+    std::ofstream(script) << "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > \"$0.out\"\n";
+    fs::permissions(script, fs::perms::owner_all);
+    os::SetUrlOpener(script.string());
+
+    const std::string url = "http://example.invalid/a b;$(touch pwned)'`x`";
+    ASSERT_FALSE(os::SpawnUrlOpener(url));
+    const fs::path out = root / "opener.out";
+    std::string text;
+    // The opener runs on its own; wait for what it wrote.
+    for (int i = 0; i < 500 && text.size() < url.size() + 2; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::ifstream result(out);
+        text.assign(std::istreambuf_iterator<char>(result), std::istreambuf_iterator<char>());
+    }
+    EXPECT_EQ(text, "1|" + url);
+    EXPECT_FALSE(fs::exists(root / "pwned"));
+
+    os::SetUrlOpener((root / "missing-opener").string());
+    EXPECT_TRUE(os::SpawnUrlOpener("http://example.invalid/"));
+    os::SetUrlOpener("xdg-open");
+}
+
+TEST(OsLibraryTest, LoadsAndFindsExports)
+{
+    const std::string plugin = os::EnginePathOf(TALIVEN_TEST_PLUGIN_DIR "/plugin.so");
+    os::LibraryHandle library = os::LoadLibrary(plugin);
+    ASSERT_NE(library, nullptr);
+    EXPECT_NE(os::FindLibrarySymbol(library, "Echo"), nullptr);
+    EXPECT_EQ(os::FindLibrarySymbol(library, "Missing"), nullptr);
+    os::FreeLibrary(library);
+    EXPECT_EQ(os::LoadLibrary(os::EnginePathOf(TALIVEN_TEST_PLUGIN_DIR "/absent.so")), nullptr);
+    EXPECT_EQ(os::FindLibrarySymbol(nullptr, "Echo"), nullptr);
+    os::FreeLibrary(nullptr);
+}
+
+} // namespace
