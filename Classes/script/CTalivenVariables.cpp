@@ -1,5 +1,7 @@
 #include "script/CTalivenVariables.h"
 
+#include "base/CSerializer.h"
+
 namespace taliven {
 
 namespace {
@@ -10,12 +12,6 @@ bool HasPrefix(const std::string& name, const char* prefix)
 }
 
 } // namespace
-
-CTalivenVariables::~CTalivenVariables()
-{
-    for (CTalivenVariables* scope : scopes)
-        delete scope;
-}
 
 CVariant* CTalivenVariables::Find(const std::string& name)
 {
@@ -87,23 +83,21 @@ void CTalivenVariables::Erase(const std::string& name)
 
 CTalivenVariables* CTalivenVariables::PushScope()
 {
-    auto* scope = new CTalivenVariables();
-    scope->SetCharsetKind(charsetKind);
-    scopes.push_back(scope);
-    return scope;
+    scopes.push_back(std::make_unique<CTalivenVariables>());
+    scopes.back()->SetCharsetKind(charsetKind);
+    return scopes.back().get();
 }
 
 void CTalivenVariables::PopScope()
 {
     if (scopes.empty())
         return;
-    delete scopes.back();
     scopes.pop_back();
 }
 
 CTalivenVariables* CTalivenVariables::TopScope()
 {
-    return scopes.empty() ? nullptr : scopes.back();
+    return scopes.empty() ? nullptr : scopes.back().get();
 }
 
 bool CTalivenVariables::TakeGlobalDirty()
@@ -118,6 +112,47 @@ bool CTalivenVariables::TakeSystemDirty()
     const bool dirty = systemDirty;
     systemDirty = false;
     return dirty;
+}
+
+void CTalivenVariables::WritePrefixed(CSerializer& archive, const std::string& prefix, uint32_t tag)
+{
+    std::unordered_map<std::string, std::string> selected(11);
+    for (const auto& [name, value] : table)
+        if (name.compare(0, prefix.size(), prefix) == 0)
+            selected.emplace(name, value.GetString());
+    archive.WriteStringHashMap(selected, tag);
+}
+
+void CTalivenVariables::ReadPrefixed(CSerializer& archive, uint32_t tag)
+{
+    std::unordered_map<std::string, std::string> read;
+    archive.ReadStringHashMap(read, tag);
+    for (const auto& [name, value] : read)
+        table[name].SetString(value);
+}
+
+void CTalivenVariables::Write(CSerializer& archive)
+{
+    archive.WriteCharSet(quoteChars, 1);
+    std::unordered_map<std::string, std::string> game(11);
+    for (const auto& [name, value] : table)
+        if (!HasPrefix(name, "g.") && !HasPrefix(name, "s.") && !HasPrefix(name, "t."))
+            game.emplace(name, value.GetString());
+    archive.WriteStringHashMap(game, 2);
+    archive.WriteVariablesDeque(scopes, 3);
+}
+
+void CTalivenVariables::Read(CSerializer& archive)
+{
+    std::set<char> quotes = quoteChars;
+    archive.ReadCharSet(quotes, 1);
+    SetQuoteChars(quotes);
+    std::unordered_map<std::string, std::string> game;
+    archive.ReadStringHashMap(game, 2);
+    table.clear();
+    for (const auto& [name, value] : game)
+        table[name].SetString(value);
+    archive.ReadVariablesDeque(scopes, 3);
 }
 
 } // namespace taliven
