@@ -85,6 +85,7 @@ CTalivenVariables* CTalivenVariables::PushScope()
 {
     scopes.push_back(std::make_unique<CTalivenVariables>());
     scopes.back()->SetCharsetKind(charsetKind);
+    scopes.back()->isScope = true;
     return scopes.back().get();
 }
 
@@ -136,7 +137,7 @@ void CTalivenVariables::Write(CSerializer& archive)
     archive.WriteCharSet(quoteChars, 1);
     std::unordered_map<std::string, std::string> game(11);
     for (const auto& [name, value] : table)
-        if (!HasPrefix(name, "g.") && !HasPrefix(name, "s.") && !HasPrefix(name, "t."))
+        if (isScope || (!HasPrefix(name, "g.") && !HasPrefix(name, "s.") && !HasPrefix(name, "t.")))
             game.emplace(name, value.GetString());
     archive.WriteStringHashMap(game, 2);
     archive.WriteVariablesDeque(scopes, 3);
@@ -153,6 +154,10 @@ void CTalivenVariables::Read(CSerializer& archive)
     for (const auto& [name, value] : game)
         table[name].SetString(value);
     archive.ReadVariablesDeque(scopes, 3);
+    for (auto& scope : scopes) {
+        scope->isScope = true;
+        scope->SetCharsetKind(charsetKind);
+    }
 }
 
 } // namespace taliven

@@ -55,6 +55,8 @@ protected:
     std::deque<std::unique_ptr<CTalivenVariables>> scopes;
     bool globalDirty = false;
     bool systemDirty = false;
+    // A scope saves its variables of every prefix.
+    bool isScope = false;
 
 private:
     void MarkChanged(const std::string& name);
