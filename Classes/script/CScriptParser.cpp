@@ -80,8 +80,11 @@ void CScriptParser::Advance()
 void CScriptParser::PassChar()
 {
     const unsigned char b = static_cast<unsigned char>(*cursor);
-    if (b == 0)
+    if (b < 0x80) {
+        // No character set has a lead byte below 0x80.
+        Advance();
         return;
+    }
     int trail = 0;
     const bool lead = IsLeadByte(b, &trail, charsetKind);
     Advance();
@@ -143,7 +146,7 @@ void CScriptParser::Read(const char* delimiters, std::string* out, bool token)
             out->append(chunk, end);
     };
     while (*cursor != '\0') {
-        if (token) {
+        if (token && MayStartBlank(*cursor)) {
             const char* before = cursor;
             if (SkipBlanks(false, false)) {
                 append(before);
@@ -197,7 +200,7 @@ void CScriptParser::ParseTag(char open)
             if (!key.empty())
                 attributes[IntToString(unnamed)] = key;
             Advance();
-            OnTag(open, close, name, attributes);
+            OnTag(open, close, name, std::move(attributes));
             return;
         }
         if (*cursor != '=')
@@ -216,7 +219,7 @@ void CScriptParser::ParseTag(char open)
                     if (!key.empty())
                         attributes[key] = std::move(value);
                     Advance();
-                    OnTag(open, close, name, attributes);
+                    OnTag(open, close, name, std::move(attributes));
                     return;
                 }
             }
@@ -274,7 +277,7 @@ void CScriptParser::ParseText()
     };
     while (*cursor != '\0') {
         const char* before = cursor;
-        if (SkipBlanks(false, false)) {
+        if (MayStartBlank(*cursor) && SkipBlanks(false, false)) {
             text.append(chunk, before);
             chunk = cursor;
             continue;

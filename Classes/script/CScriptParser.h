@@ -33,7 +33,7 @@ public:
 protected:
     virtual void OnSpecialChar(char) {}
     virtual void OnLineCommand(char, const std::string&, const std::vector<std::string>&) {}
-    virtual void OnTag(char, char, const std::string&, const std::map<std::string, std::string>&) {}
+    virtual void OnTag(char, char, const std::string&, std::map<std::string, std::string>) {}
     virtual void OnLineHead() {}
     virtual void OnText(const std::string&) {}
     virtual void OnLineEnd(const std::string&) {}
@@ -45,7 +45,7 @@ protected:
     virtual void ParseTag(char open);
     virtual void ParseText();
     // Passes tabs, carriage returns, comments and, when asked, spaces and newlines; true when
-    // anything was passed.
+    // anything was passed. Consulted wherever such a byte or a comment starter stands.
     virtual bool SkipBlanks(bool spaces, bool newlines);
     // Read up to one of delimiters (never passed), honouring escapes; ReadToken also stops at
     // blanks and comments. What is read is appended to out when out is given.
@@ -83,6 +83,11 @@ private:
     void Read(const char* delimiters, std::string* out, bool token);
     bool IsSpecial(char c) const { return specialChars[static_cast<unsigned char>(c)]; }
     bool IsTagOpen(char c) const { return tagOpen[static_cast<unsigned char>(c)]; }
+    // Whether SkipBlanks(false, false) could pass anything at c.
+    bool MayStartBlank(char c) const
+    {
+        return c == '\t' || c == '\r' || commentStart[static_cast<unsigned char>(c)];
+    }
 
     // First bytes of the comment starters, so most bytes are rejected at once.
     std::bitset<256> commentStart;

@@ -154,7 +154,9 @@ void CTalivenParser::OnText(const std::string& text)
     }
     if (k > 0 && k == text.size())
         return;
-    blocks.push_back(std::make_unique<CScriptBlock>("print", "data", text.substr(k), lineNumber));
+    auto block = std::make_unique<CScriptBlock>("print", lineNumber);
+    block->attributes.emplace("data", text.substr(k));
+    blocks.push_back(std::move(block));
 }
 
 void CTalivenParser::OnLineHead()
@@ -202,7 +204,7 @@ void CTalivenParser::OnLineCommand(char prefix, const std::string& name, const s
             attributes[key] = parameters[i];
         }
     }
-    OnTag('[', ']', name, attributes);
+    OnTag('[', ']', name, std::move(attributes));
 }
 
 void CTalivenParser::SetTarget(int block, int target)
@@ -211,10 +213,9 @@ void CTalivenParser::SetTarget(int block, int target)
         blocks[block]->attributes[kIndexName] = IntToString(target);
 }
 
-void CTalivenParser::OnTag(char, char, const std::string& name, const std::map<std::string, std::string>& attributes)
+void CTalivenParser::OnTag(char, char, const std::string& name, std::map<std::string, std::string> attributes)
 {
     const int n = static_cast<int>(blocks.size());
-    std::map<std::string, std::string> attrs = attributes;
     if (!name.empty() && name[0] == '&') {
         Preprocess(name, attributes);
         return;
@@ -280,12 +281,12 @@ void CTalivenParser::OnTag(char, char, const std::string& name, const std::map<s
         while (*cursor != '\0' && std::strncmp(cursor, "[/lua]", 6) != 0)
             PassChar();
         if (*cursor != '\0') {
-            attrs["script"] = std::string(start, cursor);
+            attributes["script"] = std::string(start, cursor);
             cursor += 6;
         }
     }
     blocks.push_back(std::make_unique<CScriptBlock>(name, lineNumber));
-    blocks.back()->attributes = std::move(attrs);
+    blocks.back()->attributes = std::move(attributes);
 }
 
 void CTalivenParser::Preprocess(const std::string& name, const std::map<std::string, std::string>& attributes)

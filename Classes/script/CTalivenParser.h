@@ -41,8 +41,7 @@ public:
 protected:
     void OnSpecialChar(char c) override;
     void OnLineCommand(char prefix, const std::string& name, const std::vector<std::string>& parameters) override;
-    void OnTag(char open, char close, const std::string& name,
-               const std::map<std::string, std::string>& attributes) override;
+    void OnTag(char open, char close, const std::string& name, std::map<std::string, std::string> attributes) override;
     void OnLineHead() override;
     void OnText(const std::string& text) override;
     void OnLineEnd(const std::string& lastChar) override;

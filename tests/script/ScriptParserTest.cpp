@@ -41,7 +41,7 @@ protected:
             e += " |" + p + "|";
         events.push_back(e);
     }
-    void OnTag(char open, char close, const std::string& name, const std::map<std::string, std::string>& attributes) override
+    void OnTag(char open, char close, const std::string& name, std::map<std::string, std::string> attributes) override
     {
         std::string e = Line() + "tag " + open + close + " " + name;
         for (const auto& [k, v] : attributes)
