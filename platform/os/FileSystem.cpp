@@ -46,17 +46,27 @@ EntryKind KindOf(const std::string& path)
     return EntryKind::Other;
 }
 
+// Listings are kept per folder and read again when the folder's modification time moves, which
+// it does whenever an entry is added, removed or renamed.
 class ListingCache {
 public:
     const FolderListing& Get(const std::string& folder)
     {
+        struct stat st;
+        if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            listings.erase(folder);
+            return empty;
+        }
         auto found = listings.find(folder);
-        if (found != listings.end())
-            return found->second;
-        FolderListing& listing = listings[folder];
+        if (found != listings.end() && found->second.modified.tv_sec == st.st_mtim.tv_sec &&
+            found->second.modified.tv_nsec == st.st_mtim.tv_nsec)
+            return found->second.entries;
+        CachedFolder& cached = listings[folder];
+        cached.modified = st.st_mtim;
+        cached.entries.clear();
         DIR* dir = ::opendir(folder.c_str());
         if (!dir)
-            return listing;
+            return cached.entries;
         while (const dirent* entry = ::readdir(dir)) {
             std::string name(entry->d_name);
             if (name == "." || name == "..")
@@ -68,10 +78,10 @@ public:
                 kind = EntryKind::Folder;
             else if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN)
                 kind = KindOf(JoinPath(folder, name));
-            listing[FoldCase(name)].push_back({name, kind});
+            cached.entries[FoldCase(name)].push_back({name, kind});
         }
         ::closedir(dir);
-        return listing;
+        return cached.entries;
     }
 
     void Clear() { listings.clear(); }
@@ -84,7 +94,12 @@ public:
     }
 
 private:
-    std::unordered_map<std::string, FolderListing> listings;
+    struct CachedFolder {
+        timespec modified{};
+        FolderListing entries;
+    };
+    std::unordered_map<std::string, CachedFolder> listings;
+    const FolderListing empty{};
 };
 
 ListingCache& Listings()

@@ -7,8 +7,9 @@
 //   are already UTF-8 is also tried as it stands.
 // - Relative names resolve against the current working folder, absolute names from "/".
 // - The exact spelling is tried first; when it does not name a file, each component is matched
-//   without regard to ASCII letter case, as Windows did. Folder listings used for that are cached
-//   until ClearFileNameCache, so a file created or renamed later is found by its exact spelling only.
+//   without regard to ASCII letter case, as Windows did. The folder listings this needs are cached
+//   and read again only when a folder's modification time changes (or after ClearFileNameCache),
+//   so a name costs hash look-ups and one stat per folder, not a folder scan.
 // - Only regular files open: a folder (or device) never answers to a name.
 // - One thread; nothing here is locked.
 #include <cstdio>

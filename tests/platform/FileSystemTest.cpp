@@ -95,7 +95,6 @@ TEST_F(FileSystemTest, OnlyRegularFilesOpen)
     EXPECT_EQ(os::ResolveFileName(EngineName("ROOT.PFS")), "");
     // A file whose name differs only in case from the folder is still found.
     Write("ROOT.PFS", "pack");
-    os::ClearFileNameCache();
     EXPECT_EQ(ReadAll(EngineName("root.pfs")), "pack");
 
     ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
@@ -111,16 +110,16 @@ TEST_F(FileSystemTest, ShiftJisNamesOpenTheirUtf8Files)
     EXPECT_EQ(ReadAll(EngineName(kHyouUtf8 + "\\" + kHyouUtf8 + ".TXT")), "sjis");
 }
 
-TEST_F(FileSystemTest, ListingsAreCachedUntilCleared)
+TEST_F(FileSystemTest, CachedListingsSeeNewAndRenamedFiles)
 {
     Write("sub/one.txt", "1");
     EXPECT_EQ(ReadAll(EngineName("SUB\\ONE.TXT")), "1");
+    EXPECT_EQ(ReadAll(EngineName("SUB\\TWO.TXT")), "<none>");
     Write("sub/Two.txt", "2");
-    // The exact spelling of a new file is always found; another case only after clearing.
-    EXPECT_EQ(ReadAll(EngineName("sub\\Two.txt")), "2");
-    EXPECT_EQ(ReadAll(EngineName("sub\\two.txt")), "<none>");
-    os::ClearFileNameCache();
-    EXPECT_EQ(ReadAll(EngineName("sub\\two.txt")), "2");
+    EXPECT_EQ(ReadAll(EngineName("SUB\\TWO.TXT")), "2");
+    fs::rename(folder / "sub/one.txt", folder / "sub/Uno.txt");
+    EXPECT_EQ(ReadAll(EngineName("sub\\ONE.TXT")), "<none>");
+    EXPECT_EQ(ReadAll(EngineName("sub\\uno.TXT")), "1");
 }
 
 TEST_F(FileSystemTest, EmptyAndDottedNames)
