@@ -1,4 +1,5 @@
 #pragma once
+#include <cstring>
 #include <string>
 
 #include "babel/BabelTables.h"
@@ -15,52 +16,46 @@ class CJisEncoder {
   explicit CJisEncoder(size_t expected) : out_(expected) {}
 
   void operator()(char32_t c) {
-    out_.Room();
-    if (c < 0x80) {
-      Ascii(c == 0x1B ? '?' : static_cast<char>(c));  // a raw ESC would read as an escape
-      return;
-    }
-    const uint16_t code = c < 0x10000 ? tables::euc_code(static_cast<char16_t>(c)) : 0;
+    char* w = out_.Room();
+    const uint16_t code = c < 0x80 ? static_cast<uint16_t>(c)
+                          : c < 0x10000 ? tables::euc_code(static_cast<char16_t>(c)) : 0;
     const unsigned high = code >> 8;
     const unsigned low = code & 0xFF;
-    if (code == 0) {
-      if (!tables::IsPrivateUse(c)) Ascii('?');
-    } else if (high == 0) {
-      Ascii(low < 0x80 ? static_cast<char>(low) : '?');  // C1 controls have no 7-bit form
+    if (high == 0) {
+      if (code == 0 && c != 0 && tables::IsPrivateUse(c)) return;
+      const bool written = (code != 0 || c == 0) && low < 0x80 && low != 0x1B;  // a raw ESC would read as an escape
+      w = Select(w, Set::kAscii);
+      *w++ = written ? static_cast<char>(low) : '?';
     } else if (high == 0x8E) {
-      Select(Set::kKana);
-      out_.Put(static_cast<char>(low & 0x7F));
+      w = Select(w, Set::kKana);
+      *w++ = static_cast<char>(low & 0x7F);
     } else {
-      Select(low & 0x80 ? Set::kJis0208 : Set::kJis0212);
-      out_.Put(static_cast<char>(high & 0x7F));
-      out_.Put(static_cast<char>(low & 0x7F));
+      w = Select(w, low & 0x80 ? Set::kJis0208 : Set::kJis0212);
+      *w++ = static_cast<char>(high & 0x7F);
+      *w++ = static_cast<char>(low & 0x7F);
     }
+    out_.Done(w);
   }
 
   std::string Take() {
-    out_.Room();
-    Select(Set::kAscii);
+    out_.Done(Select(out_.Room(), Set::kAscii));
     return out_.Take();
   }
 
  private:
   enum class Set { kAscii, kJis0208, kKana, kJis0212 };
 
-  void Ascii(char c) {
-    Select(Set::kAscii);
-    out_.Put(c);
-  }
-
-  // Room() has left space for the longest escape and the bytes of one character.
-  void Select(Set set) {
-    if (set == set_) return;
+  // Room() leaves space for the longest escape and the bytes of one character.
+  char* Select(char* w, Set set) {
+    if (set == set_) return w;
     set_ = set;
-    switch (set) {
-      case Set::kAscii: out_.Put("\x1B(B", 3); break;
-      case Set::kJis0208: out_.Put("\x1B$B", 3); break;
-      case Set::kKana: out_.Put("\x1B(I", 3); break;
-      case Set::kJis0212: out_.Put("\x1B$(D", 4); break;
-    }
+    const char* escape = set == Set::kAscii     ? "\x1B(B"
+                         : set == Set::kJis0208 ? "\x1B$B"
+                         : set == Set::kKana    ? "\x1B(I"
+                                                : "\x1B$(D";
+    const size_t length = std::strlen(escape);
+    std::memcpy(w, escape, length);
+    return w + length;
   }
 
   CTextOutput<char> out_;

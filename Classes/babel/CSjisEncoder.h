@@ -12,21 +12,19 @@ class CSjisEncoder {
  public:
   explicit CSjisEncoder(size_t expected) : out_(expected) {}
 
-  void operator()(char32_t c) {
-    out_.Room();
-    if (c < 0x80) {
-      out_.Put(static_cast<char>(c));
-      return;
-    }
-    const uint16_t code = c < 0x10000 ? tables::cp932_code(static_cast<char16_t>(c)) : 0;
+  [[gnu::always_inline]] void operator()(char32_t c) {
+    char* w = out_.Room();
+    const uint16_t code = c < 0x80 ? static_cast<uint16_t>(c)
+                          : c < 0x10000 ? tables::cp932_code(static_cast<char16_t>(c)) : 0;
     if (code >= 0x100) {
-      out_.Put(static_cast<char>(code >> 8));
-      out_.Put(static_cast<char>(code & 0xFF));
-    } else if (code != 0) {
-      out_.Put(static_cast<char>(code));
+      *w++ = static_cast<char>(code >> 8);
+      *w++ = static_cast<char>(code & 0xFF);
+    } else if (code != 0 || c == 0) {
+      *w++ = static_cast<char>(code);
     } else if (!tables::IsPrivateUse(c)) {
-      out_.Put('?');
+      *w++ = '?';
     }
+    out_.Done(w);
   }
 
   std::string Take() { return out_.Take(); }

@@ -4,8 +4,8 @@
 
 namespace babel {
 
-// Growable output of one conversion. After Room() at least kRoom units may be written through Put()
-// before Room() is called again; Take() hands over exactly the units written.
+// Growable output of one conversion. Room() gives the write position with space for kRoom units;
+// Done() takes the position after the units written there. Take() hands over exactly those units.
 template <class CharT>
 class CTextOutput {
  public:
@@ -16,13 +16,11 @@ class CTextOutput {
     end_ = next_ + text_.size();
   }
 
-  void Room() {
+  [[gnu::always_inline]] CharT* Room() {
     if (static_cast<size_t>(end_ - next_) < kRoom) Grow();
+    return next_;
   }
-  void Put(CharT unit) { *next_++ = unit; }
-  void Put(const CharT* units, size_t count) {
-    for (size_t i = 0; i < count; ++i) *next_++ = units[i];
-  }
+  [[gnu::always_inline]] void Done(CharT* next) { next_ = next; }
 
   std::basic_string<CharT> Take() {
     text_.resize(static_cast<size_t>(next_ - text_.data()));

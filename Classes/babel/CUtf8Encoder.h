@@ -11,23 +11,24 @@ class CUtf8Encoder {
  public:
   explicit CUtf8Encoder(size_t expected) : out_(expected) {}
 
-  void operator()(char32_t c) {
-    out_.Room();
+  [[gnu::always_inline]] void operator()(char32_t c) {
+    char* w = out_.Room();
     if (c < 0x80) {
-      out_.Put(static_cast<char>(c));
+      *w++ = static_cast<char>(c);
     } else if (c < 0x800) {
-      out_.Put(static_cast<char>(0xC0 | (c >> 6)));
-      out_.Put(static_cast<char>(0x80 | (c & 0x3F)));
+      *w++ = static_cast<char>(0xC0 | (c >> 6));
+      *w++ = static_cast<char>(0x80 | (c & 0x3F));
     } else if (c < 0x10000) {
-      out_.Put(static_cast<char>(0xE0 | (c >> 12)));
-      out_.Put(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out_.Put(static_cast<char>(0x80 | (c & 0x3F)));
+      *w++ = static_cast<char>(0xE0 | (c >> 12));
+      *w++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *w++ = static_cast<char>(0x80 | (c & 0x3F));
     } else {
-      out_.Put(static_cast<char>(0xF0 | (c >> 18)));
-      out_.Put(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      out_.Put(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out_.Put(static_cast<char>(0x80 | (c & 0x3F)));
+      *w++ = static_cast<char>(0xF0 | (c >> 18));
+      *w++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      *w++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *w++ = static_cast<char>(0x80 | (c & 0x3F));
     }
+    out_.Done(w);
   }
 
   std::string Take() { return out_.Take(); }

@@ -177,6 +177,13 @@ void DecodeUtf8(std::string_view text, Sink& sink) {
       ++p;
       continue;
     }
+    // Japanese text is mostly complete three-byte sequences.
+    if (lead >= 0xE0 && lead < 0xF0 && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+      const char32_t value = (lead & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F);
+      sink(value >= 0x800 && (value < 0xD800 || value > 0xDFFF) ? value : kReplacement);
+      p += 3;
+      continue;
+    }
     size_t length;
     char32_t value;
     if (lead < 0xC0 || lead >= 0xFE) {

@@ -185,6 +185,43 @@ TEST(BabelAgainstIconv, EveryBmpCharacter) {
   EXPECT_EQ(jis_differing, (std::vector<char32_t>{0x2116, 0xFF5E}));
 }
 
+// Long texts are compared by their first difference rather than printed whole.
+template <class Text>
+testing::AssertionResult Same(const Text& actual, const Text& expected) {
+  if (actual == expected) return testing::AssertionSuccess();
+  size_t at = 0;
+  while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+  return testing::AssertionFailure() << "sizes " << actual.size() << " and " << expected.size()
+                                     << ", first difference at unit " << at;
+}
+
+// Whole texts, long enough that every output grows past its first allocation.
+TEST(BabelAgainstIconv, WholeTexts) {
+  CIconv sjis_utf8("UTF-8", "CP932"), sjis_euc("EUC-JP-MS", "CP932"), utf8_sjis("CP932", "UTF-8"),
+      euc_utf8("UTF-8", "EUC-JP-MS"), utf8_utf16("UTF-16LE", "UTF-8");
+  std::string sjis;
+  for (const std::string& code : SjisCodes())
+    if (code != "\x1B" && sjis_utf8(code)) sjis += code;  // ESC has no ISO-2022-JP form
+  sjis += std::string(5000, '\xB1');  // one byte each in, three out
+  const std::string utf8 = sjis_utf8(sjis).value();
+  EXPECT_TRUE(Same(babel::sjis_to_utf8(sjis), utf8));
+  EXPECT_TRUE(Same(babel::sjis_to_euc(sjis), sjis_euc(sjis).value()));
+  EXPECT_TRUE(Same(babel::utf8_to_sjis(utf8), utf8_sjis(utf8).value()));
+  EXPECT_TRUE(Same(babel::utf8_to_unicode(utf8), FromUtf16le(utf8_utf16(utf8).value())));
+  EXPECT_TRUE(Same(babel::unicode_to_utf8(babel::sjis_cp932_to_unicode(sjis)), utf8));
+  const std::string euc = babel::sjis_to_euc(sjis);
+  EXPECT_TRUE(Same(babel::euc_to_utf8(euc), euc_utf8(euc).value()));
+  EXPECT_TRUE(Same(babel::jis_to_utf8(babel::sjis_to_jis(sjis)), babel::euc_to_utf8(euc)));
+  EXPECT_TRUE(Same(babel::jis_to_euc(babel::euc_to_jis(euc)), euc));
+
+  std::string mixed, expected;
+  for (int i = 0; i < 3000; ++i) {
+    mixed += "\xEF\xBD\xB1" "a";
+    expected += "\x1B(I1\x1B(B" "a";
+  }
+  EXPECT_TRUE(Same(babel::utf8_to_jis(mixed), expected));
+}
+
 TEST(BabelAgainstIconv, CharactersAboveTheBmp) {
   CIconv to_utf16("UTF-16LE", "UTF-8");
   for (char32_t u = 0x10000; u <= 0x10FFFF; u += 0x3F1) {
