@@ -3,6 +3,7 @@
 #include "base/CDynamicVariables.h"
 #include "platform/os/OsServices.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace taliven {
@@ -105,6 +106,50 @@ std::string CallNativePlugin(const std::string& module, const std::string& funct
     release(returned);
     os::FreeLibrary(library);
     return result;
+}
+
+void InitFontEnumFilter(FontEnumFilter& filter, std::vector<std::string>* faces, bool skipVerticalFaces,
+                        bool trueTypeOnly, bool fixedPitchOnly, bool shiftJisOnly)
+{
+    filter.faces = faces;
+    filter.skipVerticalFaces = skipVerticalFaces;
+    filter.trueTypeOnly = trueTypeOnly;
+    filter.fixedPitchOnly = fixedPitchOnly;
+    filter.shiftJisOnly = shiftJisOnly;
+}
+
+void EnumerateFontFaces(std::vector<std::string>& faces, bool skipVerticalFaces, bool trueTypeOnly,
+                        bool fixedPitchOnly, bool shiftJisOnly)
+{
+    FontEnumFilter filter{};
+    InitFontEnumFilter(filter, &faces, skipVerticalFaces, trueTypeOnly, fixedPitchOnly, shiftJisOnly);
+    for (const os::FontFamily& family : os::ListFontFamilies()) {
+        const int pitch = family.fixedPitch ? FIXED_PITCH : VARIABLE_PITCH;
+        const int fontType = family.outline ? TRUETYPE_FONTTYPE : 0;
+        // A Japanese family is offered for both character sets, as the system's enumeration does.
+        if (family.japanese) {
+            FontEnumProc(family.name, pitch, fontType, SHIFTJIS_CHARSET, &filter);
+        }
+        FontEnumProc(family.name, pitch, fontType, ANSI_CHARSET, &filter);
+    }
+}
+
+int FontEnumProc(const std::string& faceName, int pitch, int fontType, int characterSet, FontEnumFilter* filter)
+{
+    if (!filter || !filter->faces) {
+        return 1;
+    }
+    if ((filter->skipVerticalFaces && !faceName.empty() && faceName[0] == '@') ||
+        (filter->trueTypeOnly && fontType != TRUETYPE_FONTTYPE) ||
+        (filter->fixedPitchOnly && (pitch & FIXED_PITCH) == 0) ||
+        (filter->shiftJisOnly && characterSet != SHIFTJIS_CHARSET)) {
+        return 1;
+    }
+    std::vector<std::string>& faces = *filter->faces;
+    if (std::find(faces.begin(), faces.end(), faceName) == faces.end()) {
+        faces.push_back(faceName);
+    }
+    return 1;
 }
 
 std::string GetSpecialFolderPath(int id)

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <vector>
 
 namespace taliven {
 
@@ -24,6 +25,33 @@ bool OpenUrl(const std::string& target);
 // is unloaded before returning.
 std::string CallNativePlugin(const std::string& module, const std::string& function,
                              const std::string& argument);
+
+// Font enumeration: the font type bit of outline fonts, the fixed pitch bit of the pitch field and
+// the character sets a face is enumerated for.
+constexpr int TRUETYPE_FONTTYPE = 4;
+constexpr int FIXED_PITCH = 1;
+constexpr int VARIABLE_PITCH = 2;
+constexpr int ANSI_CHARSET = 0;
+constexpr int SHIFTJIS_CHARSET = 128;
+
+// What the font enumeration keeps; `faces` receives the names.
+struct FontEnumFilter {
+    std::vector<std::string>* faces;
+    bool skipVerticalFaces; // leave out "@" faces (vertical writing)
+    bool trueTypeOnly;
+    bool fixedPitchOnly;
+    bool shiftJisOnly;
+};
+void InitFontEnumFilter(FontEnumFilter& filter, std::vector<std::string>* faces, bool skipVerticalFaces,
+                        bool trueTypeOnly, bool fixedPitchOnly, bool shiftJisOnly);
+
+// Appends to `faces` the installed font families that pass the filters, each name once (a name
+// already in the list is not added again); the list is not emptied first.
+void EnumerateFontFaces(std::vector<std::string>& faces, bool skipVerticalFaces, bool trueTypeOnly,
+                        bool fixedPitchOnly, bool shiftJisOnly);
+// One enumerated face (name, pitch bits, font type, character set): appended to the filter's list
+// when it passes. Always 1, so that the enumeration goes on.
+int FontEnumProc(const std::string& faceName, int pitch, int fontType, int characterSet, FontEnumFilter* filter);
 
 // The special folder of a shell folder id (CSIDL number); "" for an id that is not known here.
 std::string GetSpecialFolderPath(int id);

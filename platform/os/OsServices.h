@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <vector>
 
 namespace taliven::os {
 
@@ -54,6 +55,9 @@ std::string NativePathOf(const std::string& enginePath);
 // "/" becomes a backslash; UTF-8 becomes Shift_JIS (text that does not convert stays as it is).
 std::string EnginePathOf(const std::string& nativePath);
 
+// UTF-8 text as Shift_JIS (text that does not convert stays as it is).
+std::string EngineTextOf(const std::string& utf8Text);
+
 // The running executable's full path (/proc/self/exe); "" when it cannot be read.
 std::string GetExecutablePath();
 // The process's working folder; "" when it cannot be read.
@@ -73,6 +77,7 @@ bool MakeFolders(const std::string& path);
 std::FILE* OpenFileForWriting(const std::string& path);
 
 // Last modification time of a regular file that can be opened for reading, in seconds since 1970.
+// Like LoadLibrary, it finds the file when the name differs from it only in ASCII letter case.
 bool GetFileModifiedSeconds(const std::string& path, int64_t& seconds);
 // The local calendar fields of a time in seconds since 1970.
 std::tm LocalCalendarOf(int64_t seconds);
@@ -92,6 +97,17 @@ LibraryHandle LoadLibrary(const std::string& path);
 void* FindLibrarySymbol(LibraryHandle library, const std::string& name);
 // Unloads a library from LoadLibrary; null is ignored.
 void FreeLibrary(LibraryHandle library);
+
+// ---- Installed fonts ---------------------------------------------------------------------------
+
+struct FontFamily {
+    std::string name;  // the family's primary name, in the engine's form (Shift_JIS where it converts)
+    bool outline;      // TrueType or OpenType outlines
+    bool fixedPitch;   // monospaced, character-cell or dual-width (CJK) spacing
+    bool japanese;     // covers the Japanese language
+};
+// The installed font families (fontconfig), each once, sorted by name.
+std::vector<FontFamily> ListFontFamilies();
 
 // ---- Console -----------------------------------------------------------------------------------
 

@@ -1,5 +1,7 @@
 #include "platform/os/OsServices.h"
 
+#include "platform/os/FileSystem.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -53,6 +55,45 @@ std::string Convert(const std::string& text, const char* to, const char* from)
     }
     iconv_close(cd);
     return out;
+}
+
+// Well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
+bool IsUtf8(const std::string& text)
+{
+    size_t i = 0;
+    while (i < text.size()) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        size_t extra = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+            low = c == 0xE0 ? 0xA0 : 0x80;
+            high = c == 0xED ? 0x9F : 0xBF;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            low = c == 0xF0 ? 0x90 : 0x80;
+            high = c == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return false;
+        }
+        if (i + extra >= text.size()) {
+            return false;
+        }
+        for (size_t k = 1; k <= extra; ++k) {
+            const unsigned char t = static_cast<unsigned char>(text[i + k]);
+            if (t < (k == 1 ? low : 0x80) || t > (k == 1 ? high : 0xBF)) {
+                return false;
+            }
+        }
+        i += extra + 1;
+    }
+    return true;
 }
 
 std::string Replace(std::string text, char from, char to)
@@ -152,13 +193,22 @@ std::string NativeSpecialFolder(int csidl)
 
 std::string NativePathOf(const std::string& enginePath)
 {
-    // Convert first: a Shift_JIS trail byte may be 0x5C, which is not a separator.
+    // Names of UTF-8 games are already what the file system holds. For Shift_JIS, convert before
+    // touching separators: a trail byte may be 0x5C.
+    if (IsUtf8(enginePath)) {
+        return Replace(enginePath, '\\', '/');
+    }
     return Replace(Convert(enginePath, "UTF-8", "CP932"), '\\', '/');
 }
 
 std::string EnginePathOf(const std::string& nativePath)
 {
     return Convert(Replace(nativePath, '/', '\\'), "CP932", "UTF-8");
+}
+
+std::string EngineTextOf(const std::string& utf8Text)
+{
+    return Convert(utf8Text, "CP932", "UTF-8");
 }
 
 std::string GetExecutablePath()
@@ -234,7 +284,12 @@ std::FILE* OpenFileForWriting(const std::string& path)
 
 bool GetFileModifiedSeconds(const std::string& path, int64_t& seconds)
 {
-    const int fd = open(NativePathOf(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    int fd = open(NativePathOf(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        // Game files are named as on a system that ignores letter case.
+        const std::string resolved = ResolveFileName(path);
+        fd = resolved.empty() ? -1 : open(resolved.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    }
     if (fd < 0) {
         return true;
     }

@@ -1,5 +1,7 @@
 #include "platform/os/OsServices.h"
 
+#include "platform/os/FileSystem.h"
+
 #include <dlfcn.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -47,7 +49,12 @@ void SetUrlOpener(const std::string& program)
 
 LibraryHandle LoadLibrary(const std::string& path)
 {
-    return dlopen(NativePathOf(path).c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (LibraryHandle library = dlopen(NativePathOf(path).c_str(), RTLD_NOW | RTLD_LOCAL)) {
+        return library;
+    }
+    // Game files are named as on a system that ignores letter case.
+    const std::string resolved = ResolveFileName(path);
+    return resolved.empty() ? nullptr : dlopen(resolved.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 
 void* FindLibrarySymbol(LibraryHandle library, const std::string& name)

@@ -7,6 +7,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -112,6 +113,10 @@ TEST_F(OsHelpersTest, FileModifiedTimeReadsLocalFieldsAsStandardTime)
     EXPECT_EQ(fields.tm_yday, 0);
     EXPECT_EQ(fields.tm_isdst, 0);
 
+    std::tm upper{};
+    EXPECT_EQ(GetFileModifiedTime(game + "\\A.TXT", &upper), GetFileModifiedTime(game + "\\a.txt"));
+    EXPECT_EQ(upper.tm_hour, expected.tm_hour);
+
     std::tm untouched{};
     untouched.tm_year = 99;
     EXPECT_EQ(GetFileModifiedTime(game + "\\missing.txt", &untouched), 0);
@@ -140,6 +145,54 @@ TEST_F(OsHelpersTest, OpenUrlTakesHttpAndHttpsOnly)
     EXPECT_EQ(text, "HTTPS://example.invalid/?q=1&r=2");
 }
 
+TEST(FontEnumTest, FiltersAndListsEachFaceOnce)
+{
+    struct Case {
+        const char* name;
+        int pitch;
+        int fontType;
+        int characterSet;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"Mono", FIXED_PITCH, TRUETYPE_FONTTYPE, SHIFTJIS_CHARSET, true},
+        {"@Mono", FIXED_PITCH, TRUETYPE_FONTTYPE, SHIFTJIS_CHARSET, false}, // vertical
+        {"Raster", FIXED_PITCH, 0, SHIFTJIS_CHARSET, false},
+        {"Proportional", VARIABLE_PITCH, TRUETYPE_FONTTYPE, SHIFTJIS_CHARSET, false},
+        {"Latin", FIXED_PITCH, TRUETYPE_FONTTYPE, ANSI_CHARSET, false},
+        {"Mono", FIXED_PITCH, TRUETYPE_FONTTYPE, SHIFTJIS_CHARSET, true}, // again: listed once
+    };
+    std::vector<std::string> faces{"Earlier"};
+    FontEnumFilter filter{};
+    InitFontEnumFilter(filter, &faces, true, true, true, true);
+    for (const Case& c : cases) {
+        EXPECT_EQ(FontEnumProc(c.name, c.pitch, c.fontType, c.characterSet, &filter), 1);
+    }
+    EXPECT_EQ(faces, (std::vector<std::string>{"Earlier", "Mono"}));
+
+    FontEnumFilter open{};
+    InitFontEnumFilter(open, &faces, false, false, false, false);
+    FontEnumProc("@Mono", VARIABLE_PITCH, 0, ANSI_CHARSET, &open);
+    EXPECT_EQ(faces.back(), "@Mono");
+}
+
+TEST(FontEnumTest, FindsTheInstalledJapaneseFont)
+{
+    // TrueType, fixed pitch, Shift_JIS: IPA Gothic is one (fonts-ipafont-gothic); DejaVu Sans is not.
+    std::vector<std::string> japanese;
+    EnumerateFontFaces(japanese, false, true, true, true);
+    EnumerateFontFaces(japanese, false, true, true, true);
+    EXPECT_EQ(std::count(japanese.begin(), japanese.end(), "IPAGothic"), 1);
+    EXPECT_EQ(std::count(japanese.begin(), japanese.end(), "DejaVu Sans"), 0);
+
+    std::vector<std::string> all;
+    EnumerateFontFaces(all, false, false, false, false);
+    EXPECT_GT(all.size(), japanese.size());
+    for (const std::string& face : japanese) {
+        EXPECT_NE(std::find(all.begin(), all.end(), face), all.end()) << face;
+    }
+}
+
 class NativePluginTest : public OsHelpersTest {
 protected:
     void SetUp() override
@@ -161,7 +214,8 @@ TEST_F(NativePluginTest, CallsTheFunctionAndHandsTheTextBackToDelete)
 
     EXPECT_EQ(CallNativePlugin("plugins\\plugin.so", "Echo", "abc"), "echo:abc");
     EXPECT_EQ(CallNativePlugin("plugins/plugin.so", "Echo", ""), "echo:");
-    EXPECT_EQ(matchingDeletes(), 2);
+    EXPECT_EQ(CallNativePlugin("PlugIns\\Plugin.SO", "Echo", "case"), "echo:case");
+    EXPECT_EQ(matchingDeletes(), 3);
     dlclose(held);
 }
 

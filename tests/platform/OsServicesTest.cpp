@@ -73,6 +73,9 @@ TEST(OsPathTest, PathFormsConvertSeparatorsAndShiftJis)
     // "表" ends in the byte 0x5C, which is no separator.
     EXPECT_EQ(os::NativePathOf("\x95\x5C\\b"), "\xE8\xA1\xA8/b");
     EXPECT_EQ(os::EnginePathOf("\xE8\xA1\xA8/b"), "\x95\x5C\\b");
+    // Names of UTF-8 games stay as they are; a cut sequence is not UTF-8 and goes through CP932.
+    EXPECT_EQ(os::NativePathOf("\\a\\" + utf8), "/a/" + utf8);
+    EXPECT_EQ(os::NativePathOf("\x83\x5A\xE3\x82"), "\xE3\x82\xBB\xE7\xB9\xA7");
     // Bytes that do not convert pass through unchanged.
     EXPECT_EQ(os::NativePathOf("a\\\xFF"), "a/\xFF");
 }

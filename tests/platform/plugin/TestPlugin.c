@@ -8,6 +8,11 @@ static int deletes;
 const char* Echo(const char* argument)
 {
     static const char prefix[] = "echo:";
+#ifdef TEST_PLUGIN_NO_DELETE
+    /* Nobody could free the text: hand out a static one. */
+    (void)argument;
+    return prefix;
+#endif
     char* text = malloc(sizeof prefix + strlen(argument));
     strcpy(text, prefix);
     strcat(text, argument);

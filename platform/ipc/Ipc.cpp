@@ -1,0 +1,198 @@
+#include "platform/ipc/Ipc.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <semaphore.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace taliven::ipc {
+
+struct Section {
+    std::string name;
+    int fd = -1;
+    uint32_t size = 0;
+    bool owner = false;
+};
+
+struct Event {
+    std::string name;
+    sem_t* semaphore = nullptr;
+    bool owner = false;
+};
+
+namespace {
+
+constexpr size_t kMaxNameLength = 200;
+
+// "/taliven-<uid>-<name>", with any "/" of the name replaced; "" for an unusable name.
+std::string SystemName(const std::string& name)
+{
+    if (name.empty() || name.size() > kMaxNameLength) {
+        return "";
+    }
+    std::string result = "/taliven-" + std::to_string(geteuid()) + "-" + name;
+    for (size_t i = 1; i < result.size(); ++i) {
+        if (result[i] == '/' || result[i] == '\0') {
+            result[i] = '_';
+        }
+    }
+    return result;
+}
+
+bool OwnedByUs(const struct stat& info)
+{
+    return info.st_uid == geteuid();
+}
+
+// Semaphores live as files in /dev/shm on Linux; where they do not, the check is skipped.
+bool SemaphoreOwnedByUs(const std::string& systemName)
+{
+    struct stat info {};
+    if (stat(("/dev/shm/sem." + systemName.substr(1)).c_str(), &info) != 0) {
+        return true;
+    }
+    return OwnedByUs(info);
+}
+
+Section* OpenShared(const std::string& name, uint32_t size, bool create)
+{
+    const std::string systemName = SystemName(name);
+    if (systemName.empty()) {
+        return nullptr;
+    }
+    const int fd = shm_open(systemName.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
+    if (fd < 0) {
+        return nullptr;
+    }
+    struct stat info {};
+    bool usable = fstat(fd, &info) == 0 && OwnedByUs(info);
+    if (usable && create) {
+        usable = fchmod(fd, 0600) == 0 && ftruncate(fd, 0) == 0 && ftruncate(fd, size) == 0;
+    } else if (usable) {
+        usable = info.st_size >= 0 && static_cast<uint64_t>(info.st_size) <= UINT32_MAX;
+        size = static_cast<uint32_t>(info.st_size);
+    }
+    if (!usable) {
+        close(fd);
+        return nullptr;
+    }
+    return new Section{systemName, fd, size, create};
+}
+
+Event* OpenSemaphore(const std::string& name, bool create)
+{
+    const std::string systemName = SystemName(name);
+    if (systemName.empty()) {
+        return nullptr;
+    }
+    sem_t* semaphore = create ? sem_open(systemName.c_str(), O_CREAT, 0600, 0u) : sem_open(systemName.c_str(), 0);
+    if (semaphore == SEM_FAILED) {
+        return nullptr;
+    }
+    if (!SemaphoreOwnedByUs(systemName)) {
+        sem_close(semaphore);
+        return nullptr;
+    }
+    if (create) {
+        // A stale event of a creator that died keeps its count: start unsignalled.
+        while (sem_trywait(semaphore) == 0) {
+        }
+    }
+    return new Event{systemName, semaphore, create};
+}
+
+} // namespace
+
+Section* CreateSection(const std::string& name, uint32_t size)
+{
+    return size == 0 ? nullptr : OpenShared(name, size, true);
+}
+
+Section* OpenSection(const std::string& name)
+{
+    return OpenShared(name, 0, false);
+}
+
+uint32_t GetSectionSize(const Section* section)
+{
+    return section ? section->size : 0;
+}
+
+unsigned char* MapSection(Section* section)
+{
+    if (!section || section->size == 0) {
+        return nullptr;
+    }
+    void* view = mmap(nullptr, section->size, PROT_READ | PROT_WRITE, MAP_SHARED, section->fd, 0);
+    return view == MAP_FAILED ? nullptr : static_cast<unsigned char*>(view);
+}
+
+void UnmapSection(Section* section, unsigned char* view)
+{
+    if (section && view) {
+        munmap(view, section->size);
+    }
+}
+
+void CloseSection(Section* section)
+{
+    if (!section) {
+        return;
+    }
+    close(section->fd);
+    if (section->owner) {
+        shm_unlink(section->name.c_str());
+    }
+    delete section;
+}
+
+Event* CreateEvent(const std::string& name)
+{
+    return OpenSemaphore(name, true);
+}
+
+Event* OpenEvent(const std::string& name)
+{
+    return OpenSemaphore(name, false);
+}
+
+bool SignalEvent(Event* event)
+{
+    if (!event) {
+        return true;
+    }
+    int value = 0;
+    if (sem_getvalue(event->semaphore, &value) == 0 && value > 0) {
+        return false; // already signalled
+    }
+    return sem_post(event->semaphore) != 0;
+}
+
+bool TryWaitEvent(Event* event)
+{
+    if (!event) {
+        return false;
+    }
+    while (sem_trywait(event->semaphore) != 0) {
+        if (errno != EINTR) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void CloseEvent(Event* event)
+{
+    if (!event) {
+        return;
+    }
+    sem_close(event->semaphore);
+    if (event->owner) {
+        sem_unlink(event->name.c_str());
+    }
+    delete event;
+}
+
+} // namespace taliven::ipc
