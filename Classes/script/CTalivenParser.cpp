@@ -1,7 +1,7 @@
 #include "script/CTalivenParser.h"
 
 #include "babel/babel.h"
-#include "base/CFile.h"
+#include "base/CTalivenPackFile.h"
 #include "base/MbString.h"
 
 #include <cstring>
@@ -19,10 +19,12 @@ const std::string* FindAttribute(const std::map<std::string, std::string>& attri
     return it == attributes.end() ? nullptr : &it->second;
 }
 
-std::shared_ptr<CIni> LoadTagIni()
+} // namespace
+
+std::shared_ptr<CIni> CTalivenParser::LoadTagIni(const std::string& name)
 {
-    CFile file;
-    if (file.Open("tag.ini"))
+    CTalivenPackFile file;
+    if (file.Open(name))
         return nullptr;
     const int size = file.GetSize();
     std::string text(size > 0 ? static_cast<size_t>(size) : 0, '\0');
@@ -33,9 +35,7 @@ std::shared_ptr<CIni> LoadTagIni()
     return ini;
 }
 
-} // namespace
-
-CTalivenParser::CTalivenParser() : tagIni(LoadTagIni())
+CTalivenParser::CTalivenParser() : tagIni(LoadTagIni("tag.ini"))
 {
     Configure();
 }

@@ -24,6 +24,10 @@ public:
     CTalivenParser();
     // With the given line-tag settings (none: no "tag.ini").
     explicit CTalivenParser(std::shared_ptr<CIni> tagIni);
+
+    // The line-tag settings read from a loose file or pack entry of that name; none when it cannot
+    // be opened.
+    static std::shared_ptr<CIni> LoadTagIni(const std::string& name);
     ~CTalivenParser() override = default;
 
     // Open if and loop blocks left at the end of the text are reported and jump past the last block.

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include <string>
 #include <vector>
 
@@ -143,6 +146,20 @@ TEST(TalivenParserTest, LineTagsThroughTagIni)
               (Messages{"(2): スクリプト内にラインタグを見つけましたが、タグ設定ファイルが見つからないため、無視されます。"}));
     EXPECT_EQ(Parse("chara a,b,c\n", ini).messages,
               (Messages{"(2): スクリプト内にラインタグを見つけましたが、タグ設定ファイルに該当のタグの設定が見つからないか、不足しているため、無視されます。"}));
+}
+
+TEST(TalivenParserTest, TagIniIsReadFromAFile)
+{
+    const auto folder = std::filesystem::temp_directory_path()
+                        / ("taliven-tagini-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::create_directories(folder);
+    const auto path = folder / "tag.ini";
+    std::ofstream(path) << "[chara]\r\n0=name\r\n";
+    const auto ini = CTalivenParser::LoadTagIni(path.string());
+    ASSERT_NE(ini, nullptr);
+    EXPECT_EQ(Parse("chara hero\n", ini).blocks, (Blocks{"2 chara name=hero"}));
+    EXPECT_EQ(CTalivenParser::LoadTagIni((folder / "missing.ini").string()), nullptr);
+    std::filesystem::remove_all(folder);
 }
 
 TEST(TalivenParserTest, LineTagDirective)
