@@ -43,7 +43,7 @@ CProcessCommunication::CProcessCommunication(const std::string& name, uint32_t s
 CProcessCommunication::~CProcessCommunication()
 {
     if (valid && size == 0) {
-        // The raw clock: the process timer may already be gone at shutdown.
+        // The raw clock: asking for the process timer here would make it anew after DeleteTimer.
         const uint32_t begin = os::GetTickCount();
         while (!pending.empty() && os::GetTickCount() - begin < kFlushMilliseconds) {
             const bool wasOutstanding = requestOutstanding;

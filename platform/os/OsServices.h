@@ -50,7 +50,8 @@ LocalDateTime GetLocalDateTime();
 
 // ---- Paths and folders -------------------------------------------------------------------------
 
-// Backslashes become "/"; Shift_JIS bytes become UTF-8 (bytes that do not convert stay as they are).
+// Backslashes become "/". A path that is well-formed UTF-8 (a UTF-8 game's) is kept; any other is
+// read as Shift_JIS and converted to UTF-8 (bytes that do not convert stay as they are).
 std::string NativePathOf(const std::string& enginePath);
 // "/" becomes a backslash; UTF-8 becomes Shift_JIS (text that does not convert stays as it is).
 std::string EnginePathOf(const std::string& nativePath);

@@ -190,18 +190,20 @@ TEST(ProcessCommunicationTest, ExitReachesADebuggerProcessBehindAWaitingLogMessa
     if (child == 0) {
         close(ready[0]);
         close(report[0]);
-        DebuggerPeer debugger(name, 1024);
-        (void)!write(ready[1], "r", 1);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < deadline &&
-               (debugger.requests.empty() || debugger.requests.back() != std::string("EXIT", 5))) {
-            debugger.Poll();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
         std::string all;
-        for (const std::string& request : debugger.requests) {
-            all += request + "|";
-        }
+        {
+            DebuggerPeer debugger(name, 1024);
+            (void)!write(ready[1], "r", 1);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (std::chrono::steady_clock::now() < deadline &&
+                   (debugger.requests.empty() || debugger.requests.back() != std::string("EXIT", 5))) {
+                debugger.Poll();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            for (const std::string& request : debugger.requests) {
+                all += request + "|";
+            }
+        } // the creator removes the names before the child leaves
         (void)!write(report[1], all.data(), all.size());
         _exit(0);
     }
