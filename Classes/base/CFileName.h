@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+#include "base/MbString.h"
+
 namespace taliven {
 
 // A path split at its last separator and the last "." of its file name. Results are new strings;
@@ -31,7 +33,7 @@ protected:
     std::string path;
     char separator = '\\';
     // Lead-byte rule used when looking for the separator (0 Shift_JIS).
-    int charsetKind = 0;
+    CharsetKind charsetKind = CharsetKind_ShiftJis;
 };
 
 } // namespace taliven
