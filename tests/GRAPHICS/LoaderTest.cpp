@@ -64,7 +64,7 @@ public:
 struct RegistryFixture : ::testing::Test {
     RegistryFixture() : factory(log), loaders(&factory)
     {
-        loaders.AddLoader(new TagLoader("L1", {"x1", "X1"}, log));
+        loaders.AddLoader(new TagLoader("L1", {"x1", "y1"}, log));
         loaders.AddLoader(new TagLoader("L2", {"x2"}, log));
     }
     void Make(const std::string& name, const std::string& content)
@@ -98,7 +98,8 @@ TEST_F(RegistryFixture, ExtensionsCompareExactlyAndEveryLoaderStartsAtTheBeginni
 {
     Make("f.X2", "L2..");
     ASSERT_FALSE(LoadName("f.X2"));
-    // Not chosen by extension; the fall-back offers the file to each loader, rewound each time.
+    // Not chosen by extension (the file system matches names without regard to case, the registry
+    // does not); the fall-back offers the file to each loader, rewound each time.
     EXPECT_EQ(log.calls, (Names{"L1@0", "L2@0"}));
 
     Make("f.x1", "L2..");
@@ -111,19 +112,19 @@ TEST_F(RegistryFixture, UnclaimedFileFallsBackToAddedExtensions)
     Make("bg.bmp", "junk");
     Make("bg.bmp.x2", "L2..");
     ASSERT_FALSE(LoadName("bg.bmp"));
-    EXPECT_EQ(log.opened, (Names{"bg.bmp", "bg.bmp.x1", "bg.bmp.X1", "bg.bmp.x2"}));
+    EXPECT_EQ(log.opened, (Names{"bg.bmp", "bg.bmp.x1", "bg.bmp.y1", "bg.bmp.x2"}));
     EXPECT_EQ(log.calls, (Names{"L1@0", "L2@0", "L2@0"}));
 }
 
 TEST_F(RegistryFixture, NameWithoutExtensionTriesEachLoadersExtensionsInOrder)
 {
-    Make("bg.X1", "L1..");
+    Make("bg.y1", "L1..");
     ASSERT_FALSE(LoadName("bg"));
-    EXPECT_EQ(log.opened, (Names{"bg", "bg.x1", "bg.X1"}));
+    EXPECT_EQ(log.opened, (Names{"bg", "bg.x1", "bg.y1"}));
     EXPECT_EQ(log.calls, (Names{"L1@0"}));
 
     EXPECT_TRUE(LoadName("missing"));
-    EXPECT_EQ(log.opened, (Names{"missing", "missing.x1", "missing.X1", "missing.x2"}));
+    EXPECT_EQ(log.opened, (Names{"missing", "missing.x1", "missing.y1", "missing.x2"}));
     EXPECT_TRUE(log.calls.empty());
 }
 
