@@ -82,7 +82,7 @@ inline V16 Lerp(V16 a, V16 b, V16 w) { return Shr8(Add(Mul(a, Sub(Splat(256), w)
 #endif
 
 struct NormalAlpha {
-    static constexpr bool skipZeroAlpha = false;
+    static constexpr bool skipZeroAlpha = true;
     int Channel(int d, int s, int a) const { return d + ((s - d) * a >> 8); }
 #if defined(__SSE2__)
     V16 Vector(V16 d, V16 s, V16 a) const { return Lerp(d, s, a); }
@@ -90,7 +90,7 @@ struct NormalAlpha {
 };
 
 struct NormalAlphaOpacity {
-    static constexpr bool skipZeroAlpha = false;
+    static constexpr bool skipZeroAlpha = true;
     int o;
     int Channel(int d, int s, int a) const { return d + ((o * (s - d) >> 8) * a >> 8); }
 #if defined(__SSE2__)
@@ -107,37 +107,42 @@ struct NormalOpacity {
 #endif
 };
 
+// The add modes are a saturating byte add of a term that depends on the source only.
 struct AddAlpha {
-    static constexpr bool skipZeroAlpha = false;
+    static constexpr bool skipZeroAlpha = true;
+    static constexpr bool additive = true;
     int Channel(int d, int s, int a) const { return Sat(d + (s * a >> 8)); }
 #if defined(__SSE2__)
-    V16 Vector(V16 d, V16 s, V16 a) const { return Add(d, Shr8(Mul(s, a))); }
+    V16 Term(V16 s, V16 a) const { return Shr8(Mul(s, a)); }
 #endif
 };
 
 struct AddAlphaOpacity {
-    static constexpr bool skipZeroAlpha = false;
+    static constexpr bool skipZeroAlpha = true;
+    static constexpr bool additive = true;
     int o;
     int Channel(int d, int s, int a) const { return Sat(d + ((o * s >> 8) * a >> 8)); }
 #if defined(__SSE2__)
-    V16 Vector(V16 d, V16 s, V16 a) const { return Add(d, Shr8(Mul(Shr8(Mul(s, Splat(o))), a))); }
+    V16 Term(V16 s, V16 a) const { return Shr8(Mul(Shr8(Mul(s, Splat(o))), a)); }
 #endif
 };
 
 struct AddPlain {
     static constexpr bool skipZeroAlpha = false;
+    static constexpr bool additive = true;
     int Channel(int d, int s, int) const { return Sat(d + s); }
 #if defined(__SSE2__)
-    V16 Vector(V16 d, V16 s, V16) const { return Add(d, s); }
+    V16 Term(V16 s, V16) const { return s; }
 #endif
 };
 
 struct AddOpacity {
     static constexpr bool skipZeroAlpha = false;
+    static constexpr bool additive = true;
     int o;
     int Channel(int d, int s, int) const { return Sat(d + (o * s >> 8)); }
 #if defined(__SSE2__)
-    V16 Vector(V16 d, V16 s, V16) const { return Add(d, Shr8(Mul(s, Splat(o)))); }
+    V16 Term(V16 s, V16) const { return Shr8(Mul(s, Splat(o))); }
 #endif
 };
 
@@ -198,7 +203,7 @@ inline V16 Screen(V16 d, V16 t)
 #endif
 
 struct ScreenAlpha {
-    static constexpr bool skipZeroAlpha = false;
+    static constexpr bool skipZeroAlpha = true;
     int Channel(int d, int s, int a) const { return Screen(d, s * a >> 8); }
 #if defined(__SSE2__)
     V16 Vector(V16 d, V16 s, V16 a) const { return Screen(d, Shr8(Mul(s, a))); }
@@ -206,7 +211,7 @@ struct ScreenAlpha {
 };
 
 struct ScreenAlphaOpacity {
-    static constexpr bool skipZeroAlpha = false;
+    static constexpr bool skipZeroAlpha = true;
     int o;
     int Channel(int d, int s, int a) const { return Screen(d, (o * s >> 8) * a >> 8); }
 #if defined(__SSE2__)
@@ -232,25 +237,62 @@ struct ScreenOpacity {
 };
 
 template <class Op>
+concept Additive = Op::additive;
+
+#if defined(__SSE2__)
+// True when all four source pixels have alpha 0, so a source-with-alpha blend leaves them alone.
+inline bool AllClear(__m128i sv)
+{
+    const __m128i alphas = _mm_and_si128(sv, _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(alphas, _mm_setzero_si128())) == 0xFFFF;
+}
+#endif
+
+template <class Op>
 void BlendRow(unsigned char* d, const unsigned char* s, int n, const Op& op)
 {
     int i = 0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-    for (; i + 4 <= n; i += 4) {
-        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i * 4));
-        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i * 4));
-        const __m128i dl = _mm_unpacklo_epi8(dv, zero), dh = _mm_unpackhi_epi8(dv, zero);
-        const __m128i sl = _mm_unpacklo_epi8(sv, zero), sh = _mm_unpackhi_epi8(sv, zero);
-        const __m128i al = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sl, 0xFF), 0xFF);
-        const __m128i ah = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sh, 0xFF), 0xFF);
-        __m128i r = _mm_packus_epi16(op.Vector(dl, sl, al), op.Vector(dh, sh, ah));
-        __m128i keep = alphaMask;
-        if constexpr (Op::skipZeroAlpha)
-            keep = _mm_or_si128(keep, _mm_cmpeq_epi32(_mm_and_si128(sv, alphaMask), zero));
-        r = _mm_or_si128(_mm_andnot_si128(keep, r), _mm_and_si128(keep, dv));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i * 4), r);
+    if constexpr (Additive<Op>) {
+        // The term's fourth byte is cleared, so the destination's stays as it was.
+        const __m128i rgbMask = _mm_set1_epi32(0x00FFFFFF);
+        auto term = [&](__m128i sv) {
+            const __m128i sl = _mm_unpacklo_epi8(sv, zero), sh = _mm_unpackhi_epi8(sv, zero);
+            const __m128i al = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sl, 0xFF), 0xFF);
+            const __m128i ah = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sh, 0xFF), 0xFF);
+            return _mm_and_si128(_mm_packus_epi16(op.Term(sl, al), op.Term(sh, ah)), rgbMask);
+        };
+        // Eight pixels a step: two independent chains keep the multipliers busy.
+        for (; i + 8 <= n; i += 8) {
+            const __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i * 4));
+            const __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i * 4 + 16));
+            if (Op::skipZeroAlpha && AllClear(_mm_or_si128(s0, s1)))
+                continue;
+            const __m128i t0 = term(s0), t1 = term(s1);
+            const __m128i d0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i * 4));
+            const __m128i d1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i * 4 + 16));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i * 4), _mm_adds_epu8(d0, t0));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i * 4 + 16), _mm_adds_epu8(d1, t1));
+        }
+    } else {
+        for (; i + 4 <= n; i += 4) {
+            const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i * 4));
+            const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i * 4));
+            if (Op::skipZeroAlpha && AllClear(sv))
+                continue;
+            const __m128i dl = _mm_unpacklo_epi8(dv, zero), dh = _mm_unpackhi_epi8(dv, zero);
+            const __m128i sl = _mm_unpacklo_epi8(sv, zero), sh = _mm_unpackhi_epi8(sv, zero);
+            const __m128i al = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sl, 0xFF), 0xFF);
+            const __m128i ah = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sh, 0xFF), 0xFF);
+            __m128i r = _mm_packus_epi16(op.Vector(dl, sl, al), op.Vector(dh, sh, ah));
+            __m128i keep = alphaMask;
+            if constexpr (Op::skipZeroAlpha)
+                keep = _mm_or_si128(keep, _mm_cmpeq_epi32(_mm_and_si128(sv, alphaMask), zero));
+            r = _mm_or_si128(_mm_andnot_si128(keep, r), _mm_and_si128(keep, dv));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i * 4), r);
+        }
     }
 #endif
     for (; i < n; ++i) {
