@@ -40,6 +40,8 @@ def main():
         "palette8": png(w, h, 8, 3, rows_of(w, h, lambda y: bytes((x + y) % 3 for x in range(w))),
                         chunk(b"PLTE", bytes([255, 0, 0, 0, 255, 0, 0, 0, 255]))),
     }
+    # A chunk whose length claims far more than the file holds.
+    seeds["claim"] = seeds["rgba8"][:33] + struct.pack(">I", 0x6F00000C) + b"tEXtComment\x00x"
     for name, data in seeds.items():
         with open(os.path.join(out, name + ".png"), "wb") as f:
             f.write(data)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 
 namespace taliven {
@@ -39,6 +40,20 @@ void WriteToBuffer(png_structp png, png_bytep data, png_size_t length)
     if (length > static_cast<png_size_t>(CMemoryBuffer::MaxCapacity) ||
         buffer->Append(data, static_cast<int>(length)))
         png_error(png, "output too large");
+}
+
+// A chunk length is only a claim of the file, and libpng allocates what a chunk claims. No single
+// allocation of the decoder may exceed this (a row of the widest image libpng accepts fits).
+constexpr png_alloc_size_t MaxAllocation = 32u << 20;
+
+png_voidp BoundedMalloc(png_structp, png_alloc_size_t size)
+{
+    return size > MaxAllocation ? nullptr : std::malloc(size);
+}
+
+void BoundedFree(png_structp, png_voidp p)
+{
+    std::free(p);
 }
 
 struct Header {
@@ -199,7 +214,8 @@ bool CPng::Load(ISurface* target, CFile& file)
     if (file.Seek(0, 0) != 0)
         return true;
 
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, SilentError, SilentWarning);
+    png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, SilentError, SilentWarning, nullptr,
+                                               BoundedMalloc, BoundedFree);
     if (!png)
         return true;
     png_infop info = png_create_info_struct(png);

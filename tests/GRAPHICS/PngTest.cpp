@@ -283,6 +283,17 @@ TEST(Png, TruncatedAndCorruptFilesFailCleanly)
         CSurface s;
         EXPECT_TRUE(LoadFile(png, path, s)) << "cut at " << cut;
     }
+    // A chunk that claims 1.8 GB right after the header: refused without allocating it.
+    std::vector<unsigned char> claim(bytes.begin(), bytes.begin() + 33);
+    const std::string tail("\x6F\x00\x00\x0C" "tEXtCom", 11);
+    for (char b : tail)
+        claim.push_back(static_cast<unsigned char>(b));
+    pngfixture::WriteBytes(path, claim);
+    {
+        CPng png;
+        CSurface s;
+        EXPECT_TRUE(LoadFile(png, path, s));
+    }
     for (size_t at = 16; at < bytes.size() - 12; at += 11) {
         std::vector<unsigned char> broken = bytes;
         broken[at] ^= 0x5A;
