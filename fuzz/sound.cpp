@@ -114,6 +114,13 @@ void Drain(ISound& sound, size_t piece)
 
 } // namespace
 
+// libvorbisfile 1.3.7 leaks a few bytes of its own bookkeeping when ov_open_callbacks fails on
+// a damaged stream; that is the library's, not ours.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libvorbisfile.so\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 3)

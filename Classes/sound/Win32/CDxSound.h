@@ -52,7 +52,7 @@ private:
     void FillSilence(uint8_t* data, uint32_t bytes) const;
     void UpdateStreaming();
 
-    void* window;
+    [[maybe_unused]] void* window;
     std::shared_ptr<audio::Device> device;
     std::shared_ptr<audio::Device> directSound;
     std::unique_ptr<audio::Voice> secondaryBuffer;
