@@ -93,6 +93,43 @@ TEST_F(DxSoundTest, LoopedStreamedShortSoundRepeatsWithoutGap)
     EXPECT_EQ(player.IsPlaying(), 2);
 }
 
+// Updates every 100 frames read the next half ahead in slices; what is heard and when the end is
+// reported are those of one read per refill.
+TEST_F(DxSoundTest, FrequentUpdatesHearTheSameStream)
+{
+    auto looped = Source(3000);
+    ASSERT_FALSE(player.Open(looped, false));
+    ASSERT_FALSE(player.Play(true));
+    std::string expected;
+    while (expected.size() < 5 * kHalf)
+        expected += looped->data;
+    for (uint32_t frame = 0; frame < 5 * kHalf; frame += 100) {
+        player.Update();
+        device->Step(100);
+    }
+    std::vector<int16_t> out = device->TakeOutput();
+    for (size_t i = 0; i < 5 * kHalf; ++i)
+        ASSERT_EQ(out[2 * i], Output8(uint8_t(expected[i]))) << "looped, frame " << i;
+
+    auto once = Source(kHalf + 5000);
+    player.SetFinishCallback([this] { ++finished; });
+    ASSERT_FALSE(player.Open(once, false));
+    ASSERT_FALSE(player.Play(false));
+    uint32_t frames = 0;
+    while (!finished && frames < 10 * kHalf) {
+        player.Update();
+        if (!finished) {
+            device->Step(100);
+            frames += 100;
+        }
+    }
+    EXPECT_EQ(frames, 2 * kHalf);  // when the cursor is back at the start after the silent half
+    out = device->TakeOutput();
+    const std::string heard = once->data + std::string(kHalf - 5000, '\x80');
+    for (size_t i = 0; i < heard.size(); ++i)
+        ASSERT_EQ(out[2 * i], Output8(uint8_t(heard[i]))) << "once, frame " << i;
+}
+
 TEST_F(DxSoundTest, WholeOnceCallsBackInTheFirstFrameAfterTheEnd)
 {
     auto source = Source(3000);

@@ -78,6 +78,10 @@ void CDxSound::Close()
     nextHalf = false;
     silenceCountdown = 0;
     format = CFormat();
+    std::vector<uint8_t>().swap(ahead);
+    aheadSize = 0;
+    aheadShort = false;
+    aheadRewound = false;
 }
 
 bool CDxSound::LockBuffer(uint32_t offset, uint32_t bytes, uint8_t** data)
@@ -141,6 +145,9 @@ bool CDxSound::Play(bool loop)
     }
     state = loop ? 2 : 1;
     nextHalf = true;
+    aheadSize = 0;
+    aheadShort = false;
+    aheadRewound = false;
     return false;
 }
 
@@ -174,16 +181,17 @@ void CDxSound::UpdateStreaming()
         Close();
         return;
     }
-    if (!nextHalf ? cursor < halfSize : cursor >= halfSize)
+    if (!nextHalf ? cursor < halfSize : cursor >= halfSize) {
+        ReadAhead();
         return;
+    }
     uint8_t* half = nullptr;
     if (LockBuffer(nextHalf ? halfSize : 0, halfSize, &half)) {
         Close();
         return;
     }
     bool finished = false;
-    // A source that answers -1 holds no stream any more: its data has ended.
-    int delivered = std::max(sound->Read(half, static_cast<int>(halfSize)), 0);
+    const int delivered = ReadHalf(half);
     if (uint32_t(delivered) < halfSize) {
         if (state == 1) {
             FillSilence(half + delivered, halfSize - delivered);
@@ -214,6 +222,46 @@ void CDxSound::UpdateStreaming()
     // Last: the callback may drop this player.
     if (FinishCallback callback = finishCallback)
         callback();
+}
+
+void CDxSound::ReadAhead()
+{
+    // A second's half is spread over half a second of frames.
+    constexpr uint32_t slices = 30;
+    if (aheadShort || aheadSize >= halfSize)
+        return;
+    if (ahead.size() != halfSize)
+        ahead.resize(halfSize);
+    const uint32_t wanted = std::min(halfSize - aheadSize, std::max<uint32_t>(halfSize / slices, 1));
+    const int got = sound->Read(ahead.data() + aheadSize, static_cast<int>(wanted));
+    aheadSize += uint32_t(std::max(got, 0));
+    if (got > 0)
+        aheadRewound = false;
+    if (got >= static_cast<int>(wanted))
+        return;
+    // The same rule as the refill's: a looped sound starts over, unless it is dry right after
+    // starting over; a once-played sound ends here.
+    if (state == 2 && !(got <= 0 && aheadRewound)) {
+        sound->Rewind();
+        aheadRewound = true;
+    } else {
+        aheadShort = true;
+    }
+}
+
+int CDxSound::ReadHalf(uint8_t* half)
+{
+    uint32_t delivered = aheadSize;
+    if (aheadSize)
+        std::memcpy(half, ahead.data(), aheadSize);
+    if (!aheadShort && delivered < halfSize) {
+        // A source that answers -1 holds no stream any more: its data has ended.
+        delivered += uint32_t(std::max(sound->Read(half + delivered, static_cast<int>(halfSize - delivered)), 0));
+    }
+    aheadSize = 0;
+    aheadShort = false;
+    aheadRewound = false;
+    return static_cast<int>(delivered);
 }
 
 void CDxSound::Stop()

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/audio/Audio.h"
 #include "sound/ISoundPlayer.h"
@@ -51,6 +52,12 @@ private:
     bool LockBuffer(uint32_t offset, uint32_t bytes, uint8_t** data);
     void FillSilence(uint8_t* data, uint32_t bytes) const;
     void UpdateStreaming();
+    // Decodes a slice of the next half ahead of its refill, so that no single frame pays for a
+    // whole second of decoding.
+    void ReadAhead();
+    // Reads the next half: the bytes read ahead, then the rest from the source. Answers the count
+    // as one read of `halfSize` bytes would have.
+    int ReadHalf(uint8_t* half);
 
     [[maybe_unused]] void* window;
     std::shared_ptr<audio::Device> device;
@@ -65,6 +72,12 @@ private:
     bool whole = false;
     bool nextHalf = false;
     int silenceCountdown = 0;
+    std::vector<uint8_t> ahead;
+    uint32_t aheadSize = 0;
+    // The source gave a short read while reading ahead: the half ends there.
+    bool aheadShort = false;
+    // A looped source was rewound after a short read ahead and has delivered nothing since.
+    bool aheadRewound = false;
 };
 
 } // namespace taliven
