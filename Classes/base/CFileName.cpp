@@ -1,0 +1,68 @@
+#include "base/CFileName.h"
+
+#include "base/MbCharLength.h"
+
+namespace taliven {
+
+CFileName::CFileName(const std::string& text) : path(text) {}
+
+CFileName::~CFileName() = default;
+
+size_t CFileName::LastSeparator() const
+{
+    size_t last = std::string::npos;
+    size_t i = 0;
+    while (i < path.size()) {
+        const size_t length = MbCharLength(path.data() + i, path.size() - i, charsetKind);
+        if (length == 1 && path[i] == separator)
+            last = i;
+        i += length;
+    }
+    return last;
+}
+
+std::string CFileName::GetPath() const
+{
+    return path;
+}
+
+std::string CFileName::GetDirectory() const
+{
+    const size_t at = LastSeparator();
+    return at == std::string::npos ? std::string() : path.substr(0, at);
+}
+
+std::string CFileName::GetDirectoryWithSeparator() const
+{
+    std::string directory = GetDirectory();
+    if (!directory.empty())
+        directory += separator;
+    return directory;
+}
+
+std::string CFileName::GetFileName() const
+{
+    const size_t at = LastSeparator();
+    return at == std::string::npos ? path : path.substr(at + 1);
+}
+
+std::string CFileName::GetTitle() const
+{
+    const std::string fileName = GetFileName();
+    const size_t dot = fileName.rfind('.');
+    return dot == std::string::npos ? fileName : fileName.substr(0, dot);
+}
+
+std::string CFileName::GetExtension() const
+{
+    const std::string fileName = GetFileName();
+    const size_t dot = fileName.rfind('.');
+    return dot == std::string::npos ? std::string() : fileName.substr(dot + 1);
+}
+
+std::string CFileName::GetPathWithoutExtension() const
+{
+    return GetDirectoryWithSeparator() + GetTitle();
+}
+
+} // namespace taliven
