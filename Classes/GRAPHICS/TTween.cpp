@@ -1,0 +1,7 @@
+#include "GRAPHICS/TTween.h"
+
+namespace taliven {
+
+template class TTween<int>;
+
+} // namespace taliven

@@ -1,0 +1,98 @@
+#pragma once
+
+// Operating-system services the engine asks of the platform, in the engine's own terms.
+//
+// - Paths cross this boundary in the engine's form: backslash separators, bytes in the game's
+//   character set (Shift_JIS by default). An absolute native path "/home/a" is "\home\a" in that form.
+//   NativePathOf and EnginePathOf convert; every function below that takes or returns a path uses
+//   the engine form.
+// - Every call is made from the start-up thread, except the clock, which any thread may read.
+// - Failures follow the engine's convention: functions returning bool answer true on failure.
+// - Tests drive the clock through SetTickOffset (to cross the 2^32 wrap) or SetManualClock (time
+//   moves only when the test or a sleep moves it), and the URL opener through SetUrlOpener.
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace taliven::os {
+
+// ---- Clock -------------------------------------------------------------------------------------
+
+// Milliseconds of a monotonic clock plus the tick offset, wrapping at 2^32. Compare two readings
+// only through their unsigned difference.
+uint32_t GetTickCount();
+
+// Added to every reading of the monotonic clock; 0 at start.
+void SetTickOffset(uint32_t offset);
+
+// While on, GetTickCount answers the manual time and SleepMilliseconds advances it instead of
+// sleeping. Turning it on sets the manual time to `start`.
+void SetManualClock(bool on, uint32_t start = 0);
+// Moves the manual time forward; no effect while the manual clock is off.
+void AdvanceManualClock(uint32_t milliseconds);
+
+// Suspends the calling thread for at least the given time (whole milliseconds).
+void SleepMilliseconds(uint32_t milliseconds);
+
+struct LocalDateTime {
+    int year = 0;   // four digits
+    int month = 0;  // 1-12
+    int day = 0;    // 1-31
+    int hour = 0;   // 0-23
+    int minute = 0;
+    int second = 0;
+};
+// The local wall-clock time now.
+LocalDateTime GetLocalDateTime();
+
+// ---- Paths and folders -------------------------------------------------------------------------
+
+// Backslashes become "/"; Shift_JIS bytes become UTF-8 (bytes that do not convert stay as they are).
+std::string NativePathOf(const std::string& enginePath);
+// "/" becomes a backslash; UTF-8 becomes Shift_JIS (text that does not convert stays as it is).
+std::string EnginePathOf(const std::string& nativePath);
+
+// The running executable's full path (/proc/self/exe); "" when it cannot be read.
+std::string GetExecutablePath();
+// The process's working folder; "" when it cannot be read.
+std::string GetCurrentFolder();
+// Changes the process's working folder.
+bool SetCurrentFolder(const std::string& path);
+
+// The folder standing for a shell special-folder id (a CSIDL number), after the XDG base and user
+// directories; "" for an id this platform does not know. The folder need not exist yet.
+std::string GetSpecialFolder(int csidl);
+
+// Creates the folder and every missing parent (mode 0755 less the umask). False when the folder
+// exists afterwards; true when a part cannot be made or a file is in the way.
+bool MakeFolders(const std::string& path);
+
+// Opens a regular file for binary writing, created or truncated; null on failure. Parents are not made.
+std::FILE* OpenFileForWriting(const std::string& path);
+
+// Last modification time of a regular file that can be opened for reading, in seconds since 1970.
+bool GetFileModifiedSeconds(const std::string& path, int64_t& seconds);
+
+// ---- Programs and libraries --------------------------------------------------------------------
+
+// Starts the URL opener with the URL as its single argument (an argument vector; no shell is
+// involved) and does not wait for it. True when the program cannot be started.
+bool SpawnUrlOpener(const std::string& url);
+// The program SpawnUrlOpener runs, looked up in PATH unless it holds a "/"; "xdg-open" at start.
+void SetUrlOpener(const std::string& program);
+
+// A loaded dynamic library; null when the file cannot be loaded.
+using LibraryHandle = void*;
+LibraryHandle LoadLibrary(const std::string& path);
+// The address of an exported symbol, or null.
+void* FindLibrarySymbol(LibraryHandle library, const std::string& name);
+// Unloads a library from LoadLibrary; null is ignored.
+void FreeLibrary(LibraryHandle library);
+
+// ---- Console -----------------------------------------------------------------------------------
+
+// Writes UTF-8 text to the process's standard output unchanged and flushes it.
+void WriteConsole(const std::string& utf8Text);
+
+} // namespace taliven::os
