@@ -42,6 +42,8 @@ struct Match {
     std::string family;
     int weight = FC_WEIGHT_REGULAR;
     int slant = FC_SLANT_ROMAN;
+    bool embolden = false; // the configuration asks for synthetic bold
+    bool sheared = false;  // the configuration asks for a synthetic slant
 };
 
 FT_Library Library()
@@ -87,6 +89,10 @@ bool MatchFamily(const std::string& family, bool bold, bool italic, Match& out)
         FcPatternGetInteger(found, FC_INDEX, 0, &out.index);
         FcPatternGetInteger(found, FC_WEIGHT, 0, &out.weight);
         FcPatternGetInteger(found, FC_SLANT, 0, &out.slant);
+        FcBool embolden = FcFalse;
+        out.embolden = FcPatternGetBool(found, FC_EMBOLDEN, 0, &embolden) == FcResultMatch && embolden;
+        FcMatrix* matrix = nullptr;
+        out.sheared = FcPatternGetMatrix(found, FC_MATRIX, 0, &matrix) == FcResultMatch && matrix && matrix->xy != 0;
         FcChar8* name = nullptr;
         if (FcPatternGetString(found, FC_FAMILY, 0, &name) == FcResultMatch && name)
             out.family = reinterpret_cast<const char*>(name);
@@ -150,8 +156,10 @@ std::unique_ptr<SystemFontFace> SystemFontFace::Open(const std::string& familyNa
         FT_Select_Size(face, 0);
 
     opened->family = match.family;
-    opened->emboldenPixels = bold && match.weight < FC_WEIGHT_DEMIBOLD;
-    opened->slant = italic && match.slant == FC_SLANT_ROMAN && FT_IS_SCALABLE(face);
+    // The configuration may already have turned the request into a synthetic one; the matched
+    // face's own weight and slant decide otherwise.
+    opened->emboldenPixels = bold && (match.embolden || match.weight < FC_WEIGHT_DEMIBOLD);
+    opened->slant = italic && (match.sheared || match.slant == FC_SLANT_ROMAN) && FT_IS_SCALABLE(face);
 
     SystemFontMetrics& m = opened->metrics;
     const FT_Size_Metrics& sm = face->size->metrics;
@@ -177,13 +185,19 @@ std::unique_ptr<SystemFontFace> SystemFontFace::Open(const std::string& familyNa
         m.strikeoutSize = std::max(1, pixelHeight / 20);
         m.strikeoutPosition = m.ascent * 3 / 10;
     }
-    if (face->underline_thickness > 0) {
-        m.underlineSize = std::max(1, scaleY(face->underline_thickness));
-        m.underlinePosition = scaleY(face->underline_position);
+    // The post table gives the top of the underline (FreeType's own figure is its centre).
+    const auto* post = static_cast<const TT_Postscript*>(FT_Get_Sfnt_Table(face, FT_SFNT_POST));
+    if (post && post->underlineThickness > 0) {
+        m.underlineSize = std::max(1, scaleY(post->underlineThickness));
+        m.underlinePosition = scaleY(post->underlinePosition);
     } else {
         m.underlineSize = std::max(1, pixelHeight / 20);
         m.underlinePosition = -std::max(1, m.descent / 2);
     }
+    // Kept inside the cell, so the line is seen in a cell of the font's height.
+    m.underlineSize = std::min(m.underlineSize, std::max(1, m.descent));
+    const int lowest = m.underlineSize - m.descent;
+    m.underlinePosition = std::min(std::max(m.underlinePosition, lowest), std::max(lowest, 0));
     return opened;
 }
 
