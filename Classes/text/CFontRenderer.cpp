@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 #include "GRAPHICS/CSurface.h"
 #include "babel/babel.h"
@@ -53,14 +54,21 @@ Bgr Split(int color)
 // The cell's pixels inside its atlas; writes outside the cell are dropped.
 class CCell {
 public:
-    CCell(ISurface& surface, const CRect& rect) : surface(surface), x0(rect.GetX()), y0(rect.GetY()), w(rect.GetWidth()), h(rect.GetHeight()) {}
+    CCell(ISurface& surface, const CRect& rect)
+        : w(rect.GetWidth()), h(rect.GetHeight()), pitch(static_cast<size_t>(surface.GetPitch()))
+    {
+        if (w > 0 && h > 0)
+            origin = surface.GetRow(rect.GetY()) + static_cast<size_t>(rect.GetX()) * 4;
+        if (!origin)
+            w = h = 0;
+    }
     int Width() const { return w; }
     int Height() const { return h; }
     unsigned char* At(int x, int y)
     {
         if (x < 0 || y < 0 || x >= w || y >= h)
             return nullptr;
-        return surface.GetRow(y0 + y) + static_cast<size_t>(x0 + x) * 4;
+        return origin + static_cast<size_t>(y) * pitch + static_cast<size_t>(x) * 4;
     }
     void Put(int x, int y, Bgr c, int a)
     {
@@ -83,8 +91,9 @@ public:
     }
 
 private:
-    ISurface& surface;
-    int x0, y0, w, h;
+    int w, h;
+    size_t pitch;
+    unsigned char* origin = nullptr;
 };
 
 // An 8-bit outline mask the size of the cell.
@@ -265,9 +274,21 @@ void DrawGrey(CCell& cell, const Glyph& g, const Lines& lines, bool shadow, bool
                 cell.Put(g.left + x, g.top + y, {s[0], s[1], s[2]}, s[3]);
             }
     } else {
-        for (int y = 0; y < g.rows; ++y)
-            for (int x = 0; x < g.width; ++x)
-                cell.Put(g.left + x, g.top + y, t, Coverage(g, x, y));
+        // The common case, written row by row over the part that lies inside the cell.
+        const int x0 = std::max(0, -g.left);
+        const int x1 = std::min(g.width, cell.Width() - g.left);
+        for (int y = 0; y < g.rows && x0 < x1; ++y) {
+            unsigned char* out = cell.At(g.left + x0, g.top + y);
+            if (!out)
+                continue;
+            const unsigned char* in = g.pixels + static_cast<size_t>(y) * g.pitch;
+            for (int x = x0; x < x1; ++x, out += 4) {
+                out[0] = static_cast<unsigned char>(t.b);
+                out[1] = static_cast<unsigned char>(t.g);
+                out[2] = static_cast<unsigned char>(t.r);
+                out[3] = in[x];
+            }
+        }
     }
     lines.Draw(cell, go, t);
 }
@@ -397,8 +418,14 @@ CFontRenderer::CClippedSurface CFontRenderer::RenderGlyph(uint16_t code, int col
         return CClippedSurface();
     CGlyphKey key{face, color, shadowColor, outlineColor, (style << 24) | (size << 16) | code};
     GlyphCache& cache = Cache();
-    if (const auto it = cache.find(key); it != cache.end())
-        return it->second;
+    // One look-up serves both the hit and the insertion; a failure takes its entry out again.
+    const auto [slot, inserted] = cache.try_emplace(std::move(key));
+    if (!inserted)
+        return slot->second;
+    const auto fail = [&cache, it = slot] {
+        cache.erase(it);
+        return CClippedSurface();
+    };
 
     std::shared_ptr<CAtlas>& atlas = Atlases()[size >> 3];
     if (!atlas)
@@ -407,7 +434,7 @@ CFontRenderer::CClippedSurface CFontRenderer::RenderGlyph(uint16_t code, int col
     Glyph g;
     if (font->GetGlyph(code, g.pixels, g.advance, g.cellHeight, g.left, g.top, g.width, g.rows, g.bytesPerPixel,
                        g.pitch))
-        return CClippedSurface();
+        return fail();
     // A bitmap whose rows do not hold its width is not read.
     const bool mono = style & STYLE_BIT_MONO;
     const int rowBytes = mono ? (g.width + 7) / 8 : g.width * g.bytesPerPixel;
@@ -422,7 +449,7 @@ CFontRenderer::CClippedSurface CFontRenderer::RenderGlyph(uint16_t code, int col
     const int extra = (outline ? 2 : 0) + (shadow ? 1 : 0);
     CClippedSurface cell = atlas->Allocate(g.advance + extra, g.cellHeight + extra);
     if (!cell.surface)
-        return CClippedSurface();
+        return fail();
 
     if (!(IsSpace(code, charset) && !lines.underline && !lines.strikeout)) {
         cell.surface->Lock();
@@ -434,7 +461,7 @@ CFontRenderer::CClippedSurface CFontRenderer::RenderGlyph(uint16_t code, int col
             DrawGrey(pixels, g, lines, shadow, outline, t, d, o);
         cell.surface->Unlock();
     }
-    cache.emplace(std::move(key), cell);
+    slot->second = cell;
     return cell;
 }
 
