@@ -46,7 +46,7 @@ struct Bgr {
     int b, g, r;
 };
 
-Bgr Split(int color)
+Bgr ToBgr(int color)
 {
     return {color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF};
 }
@@ -454,7 +454,7 @@ CFontRenderer::CClippedSurface CFontRenderer::RenderGlyph(uint16_t code, int col
     if (!(IsSpace(code, charset) && !lines.underline && !lines.strikeout)) {
         cell.surface->Lock();
         CCell pixels(*cell.surface, cell.rect);
-        const Bgr t = Split(color), d = Split(shadowColor), o = Split(outlineColor);
+        const Bgr t = ToBgr(color), d = ToBgr(shadowColor), o = ToBgr(outlineColor);
         if (mono)
             DrawMono(pixels, g, lines, shadow, outline, t, d, o);
         else
