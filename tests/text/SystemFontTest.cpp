@@ -78,6 +78,18 @@ TEST(SystemFontTest, SpacesAreBlankGlyphsOfTheAverageWidth)
     EXPECT_GT(notSpace.width, 0);
 }
 
+TEST(SystemFontTest, GlyphsLargerThanTheBufferFail)
+{
+    // The buffer holds size x size x 2 bytes: 2 at size 1, less than one padded row.
+    CSystemFont font;
+    ASSERT_FALSE(font.Create(kDefaultFace.c_str(), 128, 1, false, false, false));
+    GlyphOut g;
+    EXPECT_TRUE(g.Get(font, 0x8ABF));
+    EXPECT_FALSE(g.Get(font, 0x20));
+    ASSERT_FALSE(font.Create(kDefaultFace.c_str(), 128, 24, false, false, false));
+    EXPECT_FALSE(g.Get(font, 0x8ABF));
+}
+
 TEST(SystemFontTest, GreyLevelsBecomeCoverage)
 {
     CSystemFont font;
