@@ -7,6 +7,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -123,6 +124,61 @@ void BM_FontRendererGlyphCacheMiss(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FontRendererGlyphCacheMiss)->Iterations(kIterations);
+
+// Both sides in one loop, pass by pass over the same 256 glyphs, so that the machine's load falls
+// on both alike: miss_ns and freetype_ns per glyph and their ratio.
+void BM_GlyphCacheMissAgainstFreeType(benchmark::State& state)
+{
+    static CFileFactory files;
+    static CSurfaceFactory surfaces;
+    const std::string path = IpaGothicPath();
+    CFontRenderer renderer({std::make_shared<CFreeTypeFont>(files)}, &surfaces);
+    std::vector<unsigned char> bytes;
+    if (FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "rb")) {
+        unsigned char block[65536];
+        for (size_t n; (n = std::fread(block, 1, sizeof block, file)) > 0;)
+            bytes.insert(bytes.end(), block, block + n);
+        std::fclose(file);
+    }
+    FT_Library library;
+    FT_Face face;
+    if (bytes.empty() || renderer.SelectFont(path.c_str(), 128, 24, false, false, false, false, false) ||
+        FT_Init_FreeType(&library) ||
+        FT_New_Memory_Face(library, bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &face)) {
+        state.SkipWithError("IPA Gothic not found");
+        return;
+    }
+    FT_Size_RequestRec request{};
+    request.type = FT_SIZE_REQUEST_TYPE_CELL;
+    request.height = 24 * 64;
+    FT_Request_Size(face, &request);
+    const std::vector<uint16_t>& sjis = SjisCodes();
+    const std::vector<FT_ULong>& unicode = UnicodeCodes();
+    static int pass = 0x400000;
+    double missSeconds = 0, freeTypeSeconds = 0;
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        for (FT_ULong code : unicode) {
+            FT_Load_Char(face, code, FT_LOAD_RENDER);
+            benchmark::DoNotOptimize(face->glyph->bitmap.buffer);
+        }
+        const auto middle = Clock::now();
+        ++pass;
+        for (uint16_t code : sjis)
+            benchmark::DoNotOptimize(renderer.RenderGlyph(code, pass, 0, 0));
+        const auto end = Clock::now();
+        freeTypeSeconds += std::chrono::duration<double>(middle - start).count();
+        missSeconds += std::chrono::duration<double>(end - middle).count();
+    }
+    const double glyphs = static_cast<double>(state.iterations()) * 256;
+    state.counters["freetype_ns"] = freeTypeSeconds / glyphs * 1e9;
+    state.counters["miss_ns"] = missSeconds / glyphs * 1e9;
+    state.counters["ratio"] = missSeconds / freeTypeSeconds;
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+}
+BENCHMARK(BM_GlyphCacheMissAgainstFreeType)->Iterations(kIterations / 256);
 
 void BM_FontRendererGlyphCacheMissOutlineShadow(benchmark::State& state)
 {
