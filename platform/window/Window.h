@@ -21,6 +21,10 @@
 // - Geometry: the outer rectangle is in screen pixels; `FrameSize` tells how much a style adds
 //   around the client area (the SDL driver reports 0: the desktop decorates outside the client).
 //   A popup window placed topmost over the whole screen is desktop full screen.
+// - The desktop reports a drag of a window frame only when it is done: the SDL driver then sends
+//   WM_SIZING (as a right, bottom or bottom-right drag) and applies the rectangle the procedure
+//   leaves, before posting WM_SIZE.
+// - With a headless SDL driver (offscreen, dummy) the first visible window counts as in front.
 // - Texts given to the desktop (titles, message boxes) are UTF-8. A message box that cannot be
 //   shown (no display, headless driver) is written to standard error as "caption: text".
 #include <cstdint>

@@ -92,3 +92,62 @@ TEST_F(KeyConfigTest, FirstRoleAskedTakesTheNotch) {
 
 }  // namespace
 }  // namespace taliven
+
+#include "app/CTalivenKeyConfig.h"
+#include "base/CSerializer.h"
+
+namespace taliven {
+namespace {
+
+TEST_F(KeyConfigTest, AltEnterDoesNotCountForARoleBoundToEnter) {
+  CTalivenKeyConfig keys;
+  keys.Bind(0, VK_RETURN);
+  keys.Bind(0, VK_LBUTTON);
+  keys.Bind(1, VK_LBUTTON);
+  Press({VK_MENU, VK_RETURN, VK_LBUTTON});
+  EXPECT_FALSE(keys.IsDownEdge(0));  // also with the button's edge in the same frame
+  EXPECT_TRUE(keys.IsDownEdge(1));
+  EXPECT_TRUE(keys.CKeyConfig::IsDownEdge(0));
+  fake->keys[VK_MENU] = fake->keys[VK_RETURN] = fake->keys[VK_LBUTTON] = false;
+  Press({});
+  Press({VK_RETURN});
+  EXPECT_TRUE(keys.IsDownEdge(0));
+  Press({VK_MENU});  // Enter held from before: no Enter edge, no exclusion
+  EXPECT_FALSE(keys.IsDownEdge(0));
+}
+
+TEST_F(KeyConfigTest, ArchiveKeepsTheKeySetsButNotTheWheel) {
+  CTalivenKeyConfig keys;
+  keys.Bind(3, 8);
+  keys.Bind(3, 32);
+  keys.Bind(5, 38);
+  keys.Bind(5, CKeyConfig::WHEEL_UP);
+  CSerializer out;
+  keys.Write(out);
+  CBinaryStream::CMemoryInfo* data = out.GetData();
+  ASSERT_NE(data, nullptr);
+
+  CTalivenKeyConfig fresh;
+  fresh.Bind(9, 65);
+  CSerializer in;
+  in.Attach(data->data, data->size);
+  fresh.Read(in);
+  EXPECT_EQ(fresh.GetRoleKeys(), (std::map<int, std::set<int>>{{3, {8, 32}}, {5, {38}}}));
+  input->OnWheel(true);
+  EXPECT_FALSE(fresh.IsDown(5));
+}
+
+TEST_F(KeyConfigTest, ArchiveWithoutTheKeySetsChangesNothing) {
+  CTalivenKeyConfig keys;
+  keys.Bind(2, 13);
+  CSerializer out;
+  out.WriteUInt32(7, 2);
+  CBinaryStream::CMemoryInfo* data = out.GetData();
+  CSerializer in;
+  in.Attach(data->data, data->size);
+  keys.Read(in);
+  EXPECT_EQ(keys.GetRoleKeys(), (std::map<int, std::set<int>>{{2, {13}}}));
+}
+
+}  // namespace
+}  // namespace taliven
