@@ -18,9 +18,11 @@ bool CSurface::Init(int newWidth, int newHeight, PIXEL_BITS bits, int newFlags)
     if (newWidth <= 0 || newHeight <= 0)
         return true;
     // Image headers and tag attributes reach this: size the store in 64 bits before trusting it.
-    const long long bytes = static_cast<long long>(newWidth) * newHeight * (bits == PIXEL_BITS_8 ? 1 : 4);
-    if (bytes > MaxByteSize)
+    const long long pixelCount = static_cast<long long>(newWidth) * newHeight;
+    const int bytesPerPixel = bits == PIXEL_BITS_8 ? 1 : 4;
+    if (pixelCount > MaxByteSize / bytesPerPixel)
         return true;
+    const long long bytes = pixelCount * bytesPerPixel;
     store.reset(new (std::nothrow) unsigned char[static_cast<size_t>(bytes)]);
     if (!store)
         return true;

@@ -9,7 +9,8 @@ namespace taliven {
 // B, G, R, A (the fourth byte ignored for PIXEL_BITS_24).
 class ISurface : public ISize {
 public:
-    enum PIXEL_BITS {
+    // Any int may arrive from a file or a tag; only these three are valid.
+    enum PIXEL_BITS : int {
         PIXEL_BITS_8 = 0,
         PIXEL_BITS_24 = 1,
         PIXEL_BITS_32 = 2,

@@ -17,6 +17,10 @@
 #include "platform/window/FakeWindowDriver.h"
 #include "platform/window/SdlWindow.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 using namespace taliven;
 
 namespace {
@@ -58,6 +62,15 @@ WindowHandle MakeWindow(int width, int height)
     WindowSystem().RegisterClass("test", Procedure, 0);
     return WindowSystem().Create("test", "renderer test", WS_POPUP, 0, 0, width, height, nullptr, nullptr);
 }
+
+// The video stack below SDL keeps allocations it never frees; the renderer's own allocations are
+// checked by the tests over the fake window driver.
+struct IgnorePlatformLeaks {
+#if defined(__SANITIZE_ADDRESS__)
+    IgnorePlatformLeaks() { __lsan_disable(); }
+    ~IgnorePlatformLeaks() { __lsan_enable(); }
+#endif
+};
 
 } // namespace
 
@@ -209,6 +222,7 @@ TEST(GdiRenderer, PresentsIntoAnOffscreenWindow)
 {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     UseWindowDriver(nullptr);
+    [[maybe_unused]] IgnorePlatformLeaks ignore;
     WindowHandle window = MakeWindow(64, 48);
     ASSERT_NE(window, nullptr);
     SDL_Window* sdl = GetSdlWindow(window);
