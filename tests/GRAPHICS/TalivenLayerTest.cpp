@@ -117,6 +117,13 @@ TEST_F(TalivenLayerTest, DottedIdsMakeContainersAndStopAtLeaves)
     EXPECT_EQ(root.GetChild("nothing"), nullptr);
     EXPECT_EQ(root.FindLayer("a.missing", layer), 1);
 
+    std::shared_ptr<CTalivenLayer> viaName;
+    EXPECT_FALSE(root.GetLayer("a.b.c", viaName));
+    EXPECT_EQ(viaName, x);
+    root.SetLayer("a.b.c", nullptr);
+    EXPECT_TRUE(root.GetLayer("a.b.c", viaName));
+    EXPECT_TRUE(root.GetLayer("a.b", viaName) == false);
+
 }
 
 TEST_F(TalivenLayerTest, RemovingAMissingIdSplitsOnlyWithoutARest)
