@@ -19,9 +19,19 @@ bool ValidKind(int kind)
     return kind >= 0 && kind < ILayer::EventCount;
 }
 
+// Float to int without undefined results: scales from tweens can push values past the int range.
+int ClampToInt(float v)
+{
+    constexpr float limit = 1073741824.0f;
+    if (v != v) {
+        return 0;
+    }
+    return v >= limit ? static_cast<int>(limit) : (v <= -limit ? -static_cast<int>(limit) : static_cast<int>(v));
+}
+
 int ToFixed(float v)
 {
-    return static_cast<int>(v * 65536.0f);
+    return ClampToInt(v * 65536.0f);
 }
 
 // The source rectangle a render samples, edges inclusive, kept inside the image.
@@ -208,8 +218,8 @@ bool CLayer::IsMouseOver()
     float fy = 0.0f;
     inverseWorld.TransformPoint(static_cast<float>(mouse.GetX()) + 0.5f, static_cast<float>(mouse.GetY()) + 0.5f,
                                 fx, fy);
-    int px = static_cast<int>(std::floor(fx));
-    int py = static_cast<int>(std::floor(fy));
+    int px = ClampToInt(std::floor(fx));
+    int py = ClampToInt(std::floor(fy));
     if (px < 0 || py < 0 || px >= GetWidth() || py >= GetHeight()) {
         return false;
     }
@@ -297,8 +307,8 @@ void CLayer::Render(const CMatrix2D& world, int dirty, bool smooth)
         maxY = i == 0 ? y : std::max(maxY, y);
     }
     // Floor, not truncation: a layer left of or above the origin keeps its place to the pixel.
-    cachedRect = CRect(static_cast<int>(std::floor(minX)), static_cast<int>(std::floor(minY)),
-                       static_cast<int>(std::floor(maxX)), static_cast<int>(std::floor(maxY)), false);
+    cachedRect = CRect(ClampToInt(std::floor(minX)), ClampToInt(std::floor(minY)), ClampToInt(std::floor(maxX)),
+                       ClampToInt(std::floor(maxY)), false);
     transformChanged = false;
 
     if (!renderPending && !contentDirty) {
@@ -466,7 +476,7 @@ void CLayer::OnDraw(const CMatrix2D& world, float alpha, int dirty)
         return;
     }
     // Alpha above 255 is allowed on the property; the blends take 0-255 only.
-    const int opacity = std::clamp(static_cast<int>(std::floor(alpha + 0.5f)), 0, 255);
+    const int opacity = std::clamp(ClampToInt(std::floor(alpha + 0.5f)), 0, 255);
     ISurface& source = *cachedSurface;
     if (layerMode == LAYERMODE_COLORKEY) {
         const unsigned key = static_cast<unsigned>(colorKey);
