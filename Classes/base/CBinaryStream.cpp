@@ -45,11 +45,6 @@ CBinaryStream::~CBinaryStream()
     Clear();
 }
 
-void CBinaryStream::Write(const void* bytes, uint32_t count)
-{
-    WriteBytes(bytes, count, false);
-}
-
 void CBinaryStream::WriteBytes(const void* bytes, uint32_t count, bool asFrontBlock)
 {
     const unsigned char* source = static_cast<const unsigned char*>(bytes);
@@ -68,8 +63,9 @@ void CBinaryStream::WriteBytes(const void* bytes, uint32_t count, bool asFrontBl
                 size = 1024;
             lastBlockFree = size;
             blocks.push_back(std::make_unique<CMemoryInfo>(size));
+            lastBlockData = blocks.back()->data;
         }
-        unsigned char* target = blocks.back()->data + lastBlockUsed;
+        unsigned char* target = lastBlockData + lastBlockUsed;
         if (count > lastBlockFree) {
             const uint32_t part = lastBlockFree;
             std::memcpy(target, source, part);
@@ -89,13 +85,6 @@ void CBinaryStream::WriteBytes(const void* bytes, uint32_t count, bool asFrontBl
     }
 }
 
-uint32_t CBinaryStream::GetRemaining() const
-{
-    if (!flatBlock || position >= flatBlock->size)
-        return 0;
-    return flatBlock->size - position;
-}
-
 void CBinaryStream::Read(void* out, uint32_t count)
 {
     if (!flatBlock || count > GetRemaining())
@@ -112,10 +101,32 @@ void CBinaryStream::Clear()
     position = 0;
     lastBlockUsed = 0;
     lastBlockFree = 0;
+    lastBlockData = nullptr;
+}
+
+void CBinaryStream::ClearForReuse()
+{
+    if (blocks.empty() || !blocks.back()->ownsData) {
+        Clear();
+        return;
+    }
+    // An owned block's size never exceeds what was allocated, so all of it may be written again.
+    std::unique_ptr<CMemoryInfo> keep = std::move(blocks.back());
+    Clear();
+    lastBlockData = keep->data;
+    lastBlockFree = keep->size;
+    blocks.push_back(std::move(keep));
 }
 
 void CBinaryStream::Attach(const void* bytes, uint32_t size)
 {
+    if (flatBlock && !flatBlock->ownsData && blocks.empty()) {
+        // Re-attaching a reading stream: the wrapper object is reused, nothing is freed.
+        flatBlock->data = static_cast<unsigned char*>(const_cast<void*>(bytes));
+        flatBlock->size = size;
+        position = 0;
+        return;
+    }
     Clear();
     flatBlock = std::make_unique<CMemoryInfo>(bytes, size, false);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <memory>
 
@@ -42,7 +43,17 @@ public:
     virtual ~CBinaryStream();
 
     // Appends a copy of the bytes.
-    void Write(const void* bytes, uint32_t count);
+    void Write(const void* bytes, uint32_t count)
+    {
+        if (count != 0 && count <= lastBlockFree) {
+            std::memcpy(lastBlockData + lastBlockUsed, bytes, count);
+            position += count;
+            lastBlockUsed += count;
+            lastBlockFree -= count;
+            return;
+        }
+        WriteBytes(bytes, count, false);
+    }
     // With asFrontBlock the bytes become a new block in front of all others; otherwise appended.
     void WriteBytes(const void* bytes, uint32_t count, bool asFrontBlock);
     // Copies count bytes from the flat block at the position and advances; when fewer remain (or
@@ -53,10 +64,15 @@ public:
     uint32_t GetPosition() const { return position; }
     CMemoryInfo* GetFlatBlock() const { return flatBlock.get(); }
     // Bytes of the flat block after the position (0 without a flat block or past its end).
-    uint32_t GetRemaining() const;
+    uint32_t GetRemaining() const
+    {
+        return flatBlock && position < flatBlock->size ? flatBlock->size - position : 0;
+    }
     const Blocks& GetBlocks() const { return blocks; }
     // Frees the chain and the flat block; the stream is empty again.
     void Clear();
+    // Empties the stream as Clear does, but keeps the last block's memory for the next writes.
+    void ClearForReuse();
     // Reads from the caller's bytes from offset 0 on; the caller keeps them alive while reading.
     // Neither Clear nor the destructor frees them.
     void Attach(const void* bytes, uint32_t size);
@@ -76,6 +92,7 @@ private:
     uint32_t position = 0;
     uint32_t lastBlockUsed = 0;
     uint32_t lastBlockFree = 0;
+    unsigned char* lastBlockData = nullptr;
 };
 
 } // namespace taliven

@@ -61,7 +61,7 @@ CSerializer::~CSerializer() = default;
 
 void CSerializer::Reset()
 {
-    stream.Clear();
+    stream.ClearForReuse();
     tagTable.clear();
     tableWritten = false;
 }
@@ -223,13 +223,14 @@ void CSerializer::PutString(const std::string& value)
 
 bool CSerializer::GetWord(uint32_t& value)
 {
-    unsigned char bytes[4];
     if (GetRemaining() < 4) {
         Exhaust();
         return false;
     }
-    stream.Read(bytes, 4);
+    const uint32_t at = stream.GetPosition();
+    const unsigned char* bytes = stream.GetFlatBlock()->data + at;
     value = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+    stream.SetPosition(at + 4);
     return true;
 }
 

@@ -344,15 +344,21 @@ template <class Codec, class C> bool CSerializer::GetElement(C& container)
         typename C::mapped_type value{};
         if (!Codec::KeyCodec::Get(*this, key) || !Codec::ValueCodec::Get(*this, value))
             return false;
-        container.emplace(std::move(key), std::move(value));
+        // Written maps come in key order, so for an ordered map the end is the right hint.
+        if constexpr (requires { typename C::key_compare; })
+            container.emplace_hint(container.end(), std::move(key), std::move(value));
+        else
+            container.emplace(std::move(key), std::move(value));
+    } else if constexpr (requires { container.emplace_back(); container.pop_back(); }) {
+        if (!Codec::Get(*this, container.emplace_back())) {
+            container.pop_back();
+            return false;
+        }
     } else {
         typename C::value_type value{};
         if (!Codec::Get(*this, value))
             return false;
-        if constexpr (requires { container.push_back(std::move(value)); })
-            container.push_back(std::move(value));
-        else
-            container.insert(std::move(value));
+        container.insert(std::move(value));
     }
     return true;
 }

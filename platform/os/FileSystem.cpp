@@ -99,7 +99,7 @@ private:
         FolderListing entries;
     };
     std::unordered_map<std::string, CachedFolder> listings;
-    const FolderListing empty;
+    const FolderListing empty{};
 };
 
 ListingCache& Listings()
