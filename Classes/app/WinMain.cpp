@@ -1,0 +1,91 @@
+#include "app/WinMain.h"
+
+#include <memory>
+
+#include "GRAPHICS/TweenRegistry.h"
+#include "app/CInput.h"
+#include "app/CMainWindow.h"
+#include "app/CTimer.h"
+#include "app/OsHelpers.h"
+#include "app/StartUp.h"
+#include "app/SystemSettings.h"
+#include "babel/babel.h"
+#include "base/CDynamicVariables.h"
+#include "base/CFileName.h"
+#include "base/CPackFile.h"
+#include "base/MbString.h"
+#include "platform/os/OsServices.h"
+#include "platform/window/Window.h"
+
+namespace taliven {
+
+namespace {
+
+const char* const kStartUpErrorCaption = "起動エラー";
+const char* const kStartUpErrorText =
+    "ウィンドウの生成に失敗したか、起動スクリプトの読み込みに失敗したため、エンジンを起動できません。";
+
+// Text from the game's files, for the desktop.
+std::string DesktopTextOf(const std::string& gameText) {
+  std::string charset = ToLowerMb(CDynamicVariables::GetInstance()->GetString("ini.Charset"));
+  return charset == "utf-8" ? gameText : babel::sjis_to_utf8(gameText);
+}
+
+std::uint32_t WindowStyleOf(const CDynamicVariables& settings) {
+  if (settings.GetBool("ini.Frameless")) return WS_POPUP;
+  if (settings.GetBool("ini.Resizable")) return WS_OVERLAPPEDWINDOW;
+  return WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+}
+
+void Shutdown(std::unique_ptr<CMainWindow> mainWindow) {
+  mainWindow.reset();
+  CDynamicVariables::DestroyInstance();
+  DeleteInput();
+  DeleteTimer();
+  DeleteAllTweens();
+  ShutdownWindowSystem();
+}
+
+}  // namespace
+
+int WinMain(const std::string& commandLine, int showCommand) {
+  CDynamicVariables& settings = *CDynamicVariables::GetInstance();
+  ArgumentMap arguments;
+  ParseCommandLine(commandLine.c_str(), arguments);
+  settings.SetStringMap("ApplicationArguments", arguments);
+
+  const std::string executable = os::GetExecutablePath();
+  settings.SetString("ApplicationPath", executable);
+  const std::string gameFolder = CFileName(executable).GetDirectory();
+  SetCurrentDir(gameFolder);
+  settings.SetString("GameDataPath", gameFolder);
+
+  CPackFile::rootPackName = ChooseRootPack(executable);
+  LoadSystemSettings();
+
+  if (settings.GetBool("ini.ScreenSaver")) {
+    bool preview = arguments.count("p") || arguments.count("P");
+    bool run = arguments.count("s") || arguments.count("S");
+    if (preview || !run) {
+      if (!preview) WindowSystem().ShowMessageBox(nullptr, DesktopTextOf(settings.GetString("ini.ScreenSaverTitle")), "", MB_OK);
+      CDynamicVariables::DestroyInstance();
+      ShutdownWindowSystem();
+      return 0;
+    }
+  }
+
+  settings.SetString("SaveDataPath", SettleSaveFolder(gameFolder, settings.GetString("ini.SavePath"),
+                                                      settings.GetInt("ini.SavePathCSIDL")));
+
+  auto mainWindow = std::make_unique<CMainWindow>();
+  if (mainWindow->Create(CWindow::CENTRED, CWindow::CENTRED, settings.GetInt("ini.Width"), settings.GetInt("ini.Height"),
+                         1, "Taliven", "", WindowStyleOf(settings), showCommand, nullptr)) {
+    WindowSystem().ShowMessageBox(nullptr, kStartUpErrorText, kStartUpErrorCaption, MB_ICONERROR | MB_OK);
+  } else {
+    mainWindow->Run();
+  }
+  Shutdown(std::move(mainWindow));
+  return 0;
+}
+
+}  // namespace taliven

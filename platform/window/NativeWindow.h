@@ -1,0 +1,26 @@
+#pragma once
+// The state a window driver keeps for each window (drivers only; the engine sees a handle).
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "platform/window/Window.h"
+
+namespace taliven {
+
+struct NativeWindow {
+  std::string className;
+  std::string title;
+  std::uint32_t style = 0;
+  WindowRect rect;  // outer rectangle, screen pixels
+  bool visible = false;
+  bool topmost = false;
+  bool maximized = false;
+  bool minimized = false;
+  WindowHandle parent = nullptr;
+  WindowProcedure procedure = nullptr;
+  std::map<std::string, void*> properties;
+  void* native = nullptr;  // the driver's own object
+};
+
+}  // namespace taliven
