@@ -221,7 +221,22 @@ bool IsValidUtf8(const std::string& text)
     return true;
 }
 
-// The OS spellings a name may have, most likely first.
+// Backslashes to "/", except a Shift_JIS trail byte 0x5C, which belongs to its character.
+std::string WithSlashesShiftJis(const std::string& name)
+{
+    std::string path(name);
+    for (size_t i = 0; i < path.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(path[i]);
+        if (((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) && i + 1 < path.size())
+            ++i;
+        else if (c == '\\')
+            path[i] = '/';
+    }
+    return path;
+}
+
+// The OS spellings a name may have, most likely first: the Shift_JIS name converted to UTF-8, the
+// bytes as UTF-8, and the bytes as they stand (files unpacked without converting their names).
 std::vector<std::string> Candidates(const std::string& name)
 {
     std::vector<std::string> candidates;
@@ -229,16 +244,23 @@ std::vector<std::string> Candidates(const std::string& name)
         candidates.push_back(WithSlashes(name));
         return candidates;
     }
+    auto add = [&candidates](std::string path) {
+        for (const std::string& known : candidates) {
+            if (known == path)
+                return;
+        }
+        candidates.push_back(std::move(path));
+    };
     // The Shift_JIS reading is made before the separators change: a trail byte 0x5C belongs to
     // its character, not to the path.
     std::string converted;
-    if (ShiftJisNameToUtf8(name, converted))
-        candidates.push_back(WithSlashes(converted));
-    if (IsValidUtf8(name)) {
-        std::string raw = WithSlashes(name);
-        if (candidates.empty() || candidates[0] != raw)
-            candidates.push_back(raw);
-    }
+    const bool isShiftJis = ShiftJisNameToUtf8(name, converted);
+    if (isShiftJis)
+        add(WithSlashes(converted));
+    if (IsValidUtf8(name))
+        add(WithSlashes(name));
+    else
+        add(isShiftJis ? WithSlashesShiftJis(name) : WithSlashes(name));
     return candidates;
 }
 

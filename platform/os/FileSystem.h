@@ -3,8 +3,8 @@
 //
 // - Names are byte strings as the engine spells them: backslash or "/" separators, the scenario's
 //   character set (Shift_JIS by default). A name is turned into an OS path by changing backslashes
-//   into "/" and, where the bytes read as Shift_JIS, converting them to UTF-8; a name whose bytes
-//   are already UTF-8 is also tried as it stands.
+//   into "/" and, where the bytes read as Shift_JIS, converting them to UTF-8; failing that, the
+//   bytes are tried as they stand (UTF-8 games, or files unpacked with Shift_JIS names).
 // - Relative names resolve against the current working folder, absolute names from "/".
 // - The exact spelling is tried first; when it does not name a file, each component is matched
 //   without regard to ASCII letter case, as Windows did. The folder listings this needs are cached

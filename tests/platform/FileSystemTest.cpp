@@ -110,6 +110,16 @@ TEST_F(FileSystemTest, ShiftJisNamesOpenTheirUtf8Files)
     EXPECT_EQ(ReadAll(EngineName(kHyouUtf8 + "\\" + kHyouUtf8 + ".TXT")), "sjis");
 }
 
+TEST_F(FileSystemTest, UnconvertedShiftJisNamesOpen)
+{
+    // Files unpacked without converting their names keep the Shift_JIS bytes.
+    Write(kHyouSjis + "/a.txt", "raw");
+    EXPECT_EQ(ReadAll(EngineName(kHyouSjis + "\\A.TXT")), "raw");
+    // Bytes that are neither Shift_JIS nor UTF-8 are still tried as they stand.
+    Write("\xFF.txt", "ff");
+    EXPECT_EQ(ReadAll(EngineName("\xFF.txt")), "ff");
+}
+
 TEST_F(FileSystemTest, CachedListingsSeeNewAndRenamedFiles)
 {
     Write("sub/one.txt", "1");
