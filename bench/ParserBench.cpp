@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <memory>
 #include <string>
 
@@ -42,12 +43,17 @@ void BM_ParseScenario(benchmark::State& state)
     auto ini = std::make_shared<CIni>();
     ini->Parse(std::string("[chara]\n0=name\n1=face\n"));
     size_t blocks = 0;
+    size_t heapBytes = 0;
     for (auto _ : state) {
+        const size_t before = mallinfo2().uordblks;
         auto parser = std::make_unique<CTalivenParser>(ini);
         parser->SetSource(text.c_str(), CharsetKind_Utf8);
         parser->Parse();
         blocks = parser->blocks.size();
         benchmark::DoNotOptimize(parser->blocks.data());
+        state.PauseTiming();
+        heapBytes = mallinfo2().uordblks - before;
+        state.ResumeTiming();
         // The blocks outlive the parse in the interpreter; their release is not part of it.
         state.PauseTiming();
         parser.reset();
@@ -56,6 +62,7 @@ void BM_ParseScenario(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
     state.counters["blocks"] = static_cast<double>(blocks);
     state.counters["bytes_per_block"] = static_cast<double>(text.size()) / static_cast<double>(blocks);
+    state.counters["heap_per_block"] = static_cast<double>(heapBytes) / static_cast<double>(blocks);
 }
 BENCHMARK(BM_ParseScenario)->Unit(benchmark::kMillisecond);
 

@@ -16,11 +16,6 @@ CBinaryStream::CMemoryInfo::CMemoryInfo(CMemoryInfo&& other) noexcept
 
 CBinaryStream::CMemoryInfo::CMemoryInfo(uint32_t size) : size(size), data(new unsigned char[size]), ownsData(true) {}
 
-CBinaryStream::CMemoryInfo::CMemoryInfo(void* data, uint32_t size)
-    : size(size), data(static_cast<unsigned char*>(data))
-{
-}
-
 CBinaryStream::CMemoryInfo::CMemoryInfo(const void* data, uint32_t size, bool copy) : size(size)
 {
     if (copy) {

@@ -24,7 +24,7 @@ public:
         // size uninitialised bytes, owned.
         explicit CMemoryInfo(uint32_t size);
         // Wraps the caller's bytes without owning them.
-        CMemoryInfo(void* data, uint32_t size);
+        CMemoryInfo(const void* data, uint32_t size) : CMemoryInfo(data, size, false) {}
         // With copy set: an owned copy of the caller's bytes; without: a non-owning wrapper.
         CMemoryInfo(const void* data, uint32_t size, bool copy);
         CMemoryInfo& operator=(const CMemoryInfo&) = delete;

@@ -50,11 +50,6 @@ void RegisterSerializerExtension(std::shared_ptr<ISerializerExtension> extension
         ExtensionList().push_back(std::move(extension));
 }
 
-const std::vector<std::shared_ptr<ISerializerExtension>>& GetSerializerExtensions()
-{
-    return ExtensionList();
-}
-
 CSerializer::CSerializer(bool tagged) : tagged(tagged) {}
 
 CSerializer::~CSerializer() = default;
@@ -293,7 +288,7 @@ bool CSerializer::ObjectCodec::Get(CSerializer& a, ISerializable& v)
 void CSerializer::WriteExtension(const std::any& value, uint32_t tag)
 {
     BeginWrite(tag, true);
-    for (const auto& extension : GetSerializerExtensions())
+    for (const auto& extension : ExtensionList())
         if (extension->Write(*nested, value))
             break;
     EndWriteNested();
@@ -301,7 +296,7 @@ void CSerializer::WriteExtension(const std::any& value, uint32_t tag)
 
 void CSerializer::OfferToExtensions(const std::any& value)
 {
-    for (const auto& extension : GetSerializerExtensions())
+    for (const auto& extension : ExtensionList())
         if (extension->Read(*nested, value))
             break;
 }

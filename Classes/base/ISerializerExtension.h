@@ -2,7 +2,6 @@
 
 #include <any>
 #include <memory>
-#include <vector>
 
 namespace taliven {
 
@@ -21,6 +20,5 @@ public:
 
 // Appends to the process-wide list; extensions are asked in registration order and never removed.
 void RegisterSerializerExtension(std::shared_ptr<ISerializerExtension> extension);
-const std::vector<std::shared_ptr<ISerializerExtension>>& GetSerializerExtensions();
 
 } // namespace taliven

@@ -39,6 +39,25 @@ void CScriptParser::SetSource(const char* text, CharsetKind kind)
     lineNumber = 1;
     newlineRun = 1;
     charsetKind = kind;
+    BuildStopTables();
+}
+
+void CScriptParser::BuildStopTables()
+{
+    std::bitset<256> common;
+    common.set(0);
+    common.set('\n');
+    common.set(static_cast<unsigned char>(escapeChar));
+    for (int b = 0x80; b < 0x100; ++b)
+        common.set(b);
+    quotedStop = common;
+    tokenStop = common;
+    tokenStop.set('\t');
+    tokenStop.set('\r');
+    tokenStop |= commentStart;
+    textStop = tokenStop;
+    textStop |= specialChars;
+    textStop |= tagOpen;
 }
 
 void CScriptParser::AddTagPair(char open, char close)
@@ -145,7 +164,18 @@ void CScriptParser::Read(const char* delimiters, std::string* out, bool token)
         if (out)
             out->append(chunk, end);
     };
+    std::bitset<256> stop = token ? tokenStop : quotedStop;
+    for (const char* d = delimiters; *d; ++d)
+        stop.set(static_cast<unsigned char>(*d));
     while (*cursor != '\0') {
+        // Plain one-byte characters: nothing to test but the stop table.
+        if (!stop[static_cast<unsigned char>(*cursor)]) {
+            const char* run = cursor;
+            while (!stop[static_cast<unsigned char>(*cursor)])
+                ++cursor;
+            CountPlainRun(run);
+            continue;
+        }
         if (token && MayStartBlank(*cursor)) {
             const char* before = cursor;
             if (SkipBlanks(false, false)) {
@@ -276,6 +306,15 @@ void CScriptParser::ParseText()
         lastEnd = cursor;
     };
     while (*cursor != '\0') {
+        if (!textStop[static_cast<unsigned char>(*cursor)]) {
+            const char* run = cursor;
+            while (!textStop[static_cast<unsigned char>(*cursor)])
+                ++cursor;
+            CountPlainRun(run);
+            lastChar = cursor - 1;
+            lastEnd = cursor;
+            continue;
+        }
         const char* before = cursor;
         if (MayStartBlank(*cursor) && SkipBlanks(false, false)) {
             text.append(chunk, before);

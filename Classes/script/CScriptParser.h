@@ -56,8 +56,17 @@ protected:
     void Advance();
     // Moves over one whole character, never past the terminating zero.
     void PassChar();
+    // Line bookkeeping for a run of one-byte characters just passed, none of them a newline.
+    void CountPlainRun(const char* runStart)
+    {
+        for (const char* p = runStart; p < cursor; ++p)
+            if (*p != '\t' && *p != '\r') {
+                newlineRun = 0;
+                return;
+            }
+    }
 
-    // Configuration, set by the derived class before Parse.
+    // Configuration, set by the derived class before SetSource.
     void AddSpecialChar(char c) { specialChars.set(static_cast<unsigned char>(c)); }
     void AddLineCommandChar(char c) { lineCommandChars.set(static_cast<unsigned char>(c)); }
     void ClearLineCommandChars() { lineCommandChars.reset(); }
@@ -65,8 +74,8 @@ protected:
     void AddLineComment(const std::string& start);
     void AddBlockComment(const std::string& open, const std::string& close);
 
-    const char* source = nullptr;
-    const char* cursor = nullptr;
+    const char* source = "";
+    const char* cursor = source;
     int lineNumber = 1;
     int newlineRun = 1;
     CharsetKind charsetKind = CharsetKind_ShiftJis;
@@ -89,8 +98,15 @@ private:
         return c == '\t' || c == '\r' || commentStart[static_cast<unsigned char>(c)];
     }
 
+    void BuildStopTables();
+
     // First bytes of the comment starters, so most bytes are rejected at once.
     std::bitset<256> commentStart;
+    // Bytes that need more than a plain one-byte step in a text run, a quoted value or a token;
+    // built from the configuration by SetSource.
+    std::bitset<256> textStop;
+    std::bitset<256> quotedStop;
+    std::bitset<256> tokenStop;
 };
 
 } // namespace taliven

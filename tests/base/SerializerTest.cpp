@@ -313,6 +313,29 @@ TEST(Serializer, RoundTripOfEveryKind)
     EXPECT_EQ(glyphs, recordMap);
 }
 
+TEST(Serializer, ExtensionElementsStartFromDefaults)
+{
+    RegisterTweenExtensionOnce();
+    Bytes value;
+    Word(value, 2);
+    Word(value, 0); // an empty record: every field at its default
+    Word(value, 16); // a record holding only tag 5
+    Word(value, 1), Word(value, 5), Word(value, 12), Word(value, 3);
+    Word(value, 0); // past the records: a stray word the vector never reaches
+    Bytes data;
+    Word(data, 1), Word(data, 1), Word(data, 12);
+    data.insert(data.end(), value.begin(), value.end());
+    CSerializer reader;
+    reader.Attach(data.data(), static_cast<uint32_t>(data.size()));
+    std::vector<STween> tweens(5);
+    reader.ReadTweenInfoVector(tweens, 1);
+    ASSERT_EQ(tweens.size(), 2u);
+    EXPECT_EQ(tweens[0].param, 6);
+    EXPECT_EQ(tweens[1].param, 3);
+    EXPECT_EQ(tweens[1].ease, 31);
+    EXPECT_FALSE(tweens[1].out);
+}
+
 TEST(Serializer, MissingTagsKeepDestinationsAndUnknownTagsAreSkipped)
 {
     CSerializer writer;

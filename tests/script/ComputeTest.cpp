@@ -71,6 +71,20 @@ TEST_F(ComputeTest, LevelEndsAtItsParenthesis)
     ExpectAll(vars, {{"1 + 2) * 3", "3"}, {"(1 + 2", "3"}, {"(1 + 2) * (3", "9"}});
 }
 
+TEST_F(ComputeTest, EvaluateLeavesTheCursorAfterTheLevel)
+{
+    const std::string text = "1 + 2) rest";
+    const char* cursor = text.c_str();
+    const CVariant* result = vars.Evaluate(cursor);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->GetInt(), 3);
+    EXPECT_STREQ(cursor, " rest");
+    const std::string open = "(4";
+    cursor = open.c_str();
+    ASSERT_NE(vars.Evaluate(cursor), nullptr);
+    EXPECT_EQ(*cursor, '\0');
+}
+
 TEST_F(ComputeTest, VariablesAreReadAndMissingOnesCreated)
 {
     vars.SetInt("a", 5);
