@@ -218,7 +218,9 @@ bool SdlWindowDriver::NativeCreate(NativeWindow& window) {
   if (!IsBordered(window.style)) flags |= SDL_WINDOW_BORDERLESS;
   if (window.style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
   const WindowRect& r = window.rect;
-  SDL_Window* sdl = SDL_CreateWindow(window.title.c_str(), r.left, r.top, r.Width(), r.Height(), flags | SDL_WINDOW_OPENGL);
+  SDL_Window* sdl = nullptr;
+  if (openGLWindows)
+    sdl = SDL_CreateWindow(window.title.c_str(), r.left, r.top, r.Width(), r.Height(), flags | SDL_WINDOW_OPENGL);
   if (!sdl) sdl = SDL_CreateWindow(window.title.c_str(), r.left, r.top, r.Width(), r.Height(), flags);
   if (!sdl) return true;
   window.native = sdl;
@@ -243,7 +245,6 @@ void SdlWindowDriver::NativeUpdate(NativeWindow& window, bool styleChanged) {
   bool wantFull = window.topmost && (window.style & WS_POPUP) && r.left <= 0 && r.top <= 0 &&
                   r.right >= screenWidth && r.bottom >= screenHeight;
   bool isFull = SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-  sizing = true;  // size events caused here are not the user's dragging
   if (wantFull != isFull) SDL_SetWindowFullscreen(sdl, wantFull ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   if (styleChanged && !wantFull) {
     SDL_SetWindowBordered(sdl, IsBordered(window.style) ? SDL_TRUE : SDL_FALSE);
@@ -264,7 +265,6 @@ void SdlWindowDriver::NativeUpdate(NativeWindow& window, bool styleChanged) {
     if (window.maximized && !(state & SDL_WINDOW_MAXIMIZED)) SDL_MaximizeWindow(sdl);
     if (window.minimized && !(state & SDL_WINDOW_MINIMIZED)) SDL_MinimizeWindow(sdl);
   }
-  sizing = false;
 }
 
 void SdlWindowDriver::PumpEvents() {
@@ -296,21 +296,20 @@ NativeWindow* SdlWindowDriver::FirstTopLevel() const {
 void SdlWindowDriver::OnResized(NativeWindow& window, int width, int height) {
   auto* sdl = static_cast<SDL_Window*>(window.native);
   Uint32 state = SDL_GetWindowFlags(sdl);
-  bool userDrag = !sizing && !(state & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN_DESKTOP)) &&
-                  (window.style & WS_THICKFRAME);
+  // Sizes this driver applied itself come back as events too; only a size it did not ask for is
+  // the user's.
+  bool widthChanged = width != window.rect.Width(), heightChanged = height != window.rect.Height();
+  bool userDrag = (widthChanged || heightChanged) && (window.style & WS_THICKFRAME) &&
+                  !(state & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN_DESKTOP));
   WindowRect proposed{window.rect.left, window.rect.top, window.rect.left + width, window.rect.top + height};
   if (userDrag) {
     // The desktop reports a drag only once it is done: offer the new rectangle as a bottom/right drag
     // and apply whatever the window makes of it.
-    bool widthChanged = width != window.rect.Width(), heightChanged = height != window.rect.Height();
     WParam edge = widthChanged && heightChanged ? WMSZ_BOTTOMRIGHT : widthChanged ? WMSZ_RIGHT : WMSZ_BOTTOM;
     Send(&window, WM_SIZING, edge, reinterpret_cast<LParam>(&proposed));
     if (!Find(&window)) return;
-    if (proposed.Width() != width || proposed.Height() != height) {
-      sizing = true;
+    if (proposed.Width() != width || proposed.Height() != height)
       SDL_SetWindowSize(sdl, proposed.Width(), proposed.Height());
-      sizing = false;
-    }
   }
   window.rect.right = window.rect.left + proposed.Width();
   window.rect.bottom = window.rect.top + proposed.Height();
@@ -415,6 +414,10 @@ void SdlWindowDriver::Handle(const SDL_Event& event) {
 SDL_Window* GetSdlWindow(WindowHandle window) {
   auto* driver = dynamic_cast<SdlWindowDriver*>(&WindowSystem());
   return driver ? driver->GetSdlWindow(window) : nullptr;
+}
+
+void RequestOpenGLWindows(bool on) {
+  if (auto* driver = dynamic_cast<SdlWindowDriver*>(&WindowSystem())) driver->SetOpenGLWindows(on);
 }
 
 }  // namespace taliven

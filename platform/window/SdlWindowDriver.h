@@ -31,6 +31,7 @@ class SdlWindowDriver : public WindowDriver {
   // The SDL window behind a handle, for the other platform folders (present, GL, video); null for
   // an unknown handle.
   SDL_Window* GetSdlWindow(WindowHandle window) const;
+  void SetOpenGLWindows(bool on) { openGLWindows = on; }
 
  protected:
   bool NativeCreate(NativeWindow& window) override;
@@ -47,7 +48,7 @@ class SdlWindowDriver : public WindowDriver {
 
   bool videoReady = false;
   bool headless = false;  // offscreen or dummy video driver: no desktop to show boxes or compete for focus
-  bool sizing = false;
+  bool openGLWindows = false;
   std::unordered_map<std::uint32_t, NativeWindow*> windowsById;
 };
 

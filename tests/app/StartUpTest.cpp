@@ -8,6 +8,7 @@
 #include "app/SystemSettings.h"
 #include "base/CDynamicVariables.h"
 #include "base/CIni.h"
+#include "base/CPackFile.h"
 #include "platform/os/OsServices.h"
 
 namespace taliven {
@@ -134,6 +135,30 @@ TEST_F(SettingsTest, ReadingStartsFromTheStoredValues) {
   EXPECT_EQ(settings.GetInt("ini.Width"), 640);
   EXPECT_EQ(settings.GetString("ini.Boot"), "first.iet");
   EXPECT_TRUE(settings.GetBool("ini.ScreenSaver"));
+}
+
+TEST_F(SettingsTest, SettingsFromTheRootPack) {
+  TempFolder folder;
+  // A "pf0" pack: signature, entry count, 268-byte records (name, offset, size), then the data.
+  const std::string ini = "[WINDOWS]\nWIDTH=1280\nBOOT=start.iet\n";
+  const std::string entry = "system.ini";
+  std::string pack = "pf0";
+  auto u32 = [&pack](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) pack += char((v >> (8 * i)) & 0xFF);
+  };
+  u32(1);
+  pack += entry + std::string(260 - entry.size(), '\0');
+  u32(7 + 268);
+  u32(std::uint32_t(ini.size()));
+  pack += ini;
+  const std::string saved = CPackFile::rootPackName;
+  CPackFile::rootPackName = folder.Write("game.pfs", pack);
+  ASSERT_FALSE(fs::exists("system.ini")) << "the test's working folder must not hold a loose one";
+  LoadSystemSettings();
+  CPackFile::rootPackName = saved;
+  CPackFile::ClearCache();
+  EXPECT_EQ(settings.GetInt("ini.Width"), 1280);
+  EXPECT_EQ(settings.GetString("ini.Boot"), "start.iet");
 }
 
 }  // namespace

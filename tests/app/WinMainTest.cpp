@@ -65,7 +65,11 @@ TEST_F(GameFolder, RunsUntilClosedAndMakesTheSaveFolder) {
   Write("system.ini", "[WINDOWS]\nSAVEPATH=save\\slot\nSAVEPATH_CSIDL=-1\n");
   Write("main.iet", "*start\n");
   // A termination request reaches the game as a close of its window.
-  EXPECT_EQ(Start("", "offscreen", "sleep 1; kill -TERM $pid"), 0);
+  // The save folder is made just before the window; give the window a moment to open after it.
+  EXPECT_EQ(Start("", "offscreen",
+                  "n=0; until [ -d save/slot ] || [ $n -ge 200 ]; do sleep 0.05; n=$((n+1)); done; sleep 0.5; "
+                  "kill -TERM $pid"),
+            0);
   EXPECT_EQ(Errors(), "");
   EXPECT_TRUE(fs::is_directory(folder / "save" / "slot"));
   EXPECT_FALSE(fs::exists(folder / "save" / "slot" / "dummy"));

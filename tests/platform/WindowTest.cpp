@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/window/FakeWindowDriver.h"
@@ -256,6 +257,48 @@ TEST_F(SdlDriverTest, CloseAndQuitRequestsBecomeWmClose) {
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[0].message, WM_CLOSE);
   EXPECT_EQ(messages[1].message, WM_CLOSE);
+}
+
+LResult KeepHeight300(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam) {
+  if (message == WM_SIZING) reinterpret_cast<WindowRect*>(lParam)->bottom = reinterpret_cast<WindowRect*>(lParam)->top + 300;
+  return Record(window, message, wParam, lParam);
+}
+
+TEST_F(SdlDriverTest, FinishedDragIsOfferedAsSizingAndItsAnswerApplied) {
+  ASSERT_FALSE(driver->RegisterClass("drag", &KeepHeight300, 0));
+  WindowHandle resizable = driver->Create("drag", "", WS_OVERLAPPEDWINDOW, 0, 0, 320, 240, nullptr, nullptr);
+  driver->Show(resizable, SW_SHOW);
+  Drain();
+  messages.clear();
+  SDL_Window* sdl = GetSdlWindow(resizable);
+  auto resized = [&](int w, int h) {
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.windowID = SDL_GetWindowID(sdl);
+    event.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+    event.window.data1 = w;
+    event.window.data2 = h;
+    SDL_PushEvent(&event);
+    Drain();
+  };
+  auto count = [&](std::uint32_t message) {
+    return std::count_if(messages.begin(), messages.end(), [message](const Message& m) { return m.message == message; });
+  };
+  resized(400, 240);
+  ASSERT_GE(messages.size(), 2u);
+  EXPECT_EQ(messages[0].message, WM_SIZING);
+  EXPECT_EQ(messages[0].wParam, WMSZ_RIGHT);
+  EXPECT_EQ(count(WM_SIZING), 1);  // the size applied in answer is not taken for another drag
+  EXPECT_EQ(messages.back().message, WM_SIZE);
+  EXPECT_EQ(messages.back().lParam, MakeLParam(400, 300));
+  int w = 0, h = 0;
+  SDL_GetWindowSize(sdl, &w, &h);
+  EXPECT_EQ(h, 300);
+  messages.clear();
+  resized(400, 300);  // the size it was given: not a drag
+  EXPECT_EQ(count(WM_SIZING), 0);
+  EXPECT_EQ(count(WM_SIZE), 1);
+  driver->Destroy(resizable);
 }
 
 TEST_F(SdlDriverTest, MessageBoxWithoutADesktopGoesToStandardError) {
