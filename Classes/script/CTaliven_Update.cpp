@@ -85,19 +85,23 @@ void CTaliven::Update(uint32_t now)
 
 void CTaliven::SendDebuggerLog()
 {
-    if (debuggerLog.empty()) {
-        return;
-    }
-    // One frame's text goes in as few messages as the section takes, each ending in a zero.
+    // One frame's text goes in as few messages as the section takes, each ending in a zero and
+    // cut after a line end where one falls inside the piece.
     size_t chunk = debuggerLog.size();
     size_t offset = 0;
     while (offset < debuggerLog.size()) {
-        const size_t length = std::min(chunk, debuggerLog.size() - offset);
-        std::string message = debuggerLog.substr(offset, length);
+        size_t length = std::min(chunk, debuggerLog.size() - offset);
+        if (offset + length < debuggerLog.size()) {
+            const size_t lineEnd = debuggerLog.rfind('\n', offset + length - 1);
+            if (lineEnd != std::string::npos && lineEnd >= offset) {
+                length = lineEnd + 1 - offset;
+            }
+        }
+        const std::string message = debuggerLog.substr(offset, length);
         if (!debuggerChannel->Send(message.c_str(), static_cast<uint32_t>(message.size() + 1))) {
             offset += length;
-        } else if (chunk > 256) {
-            chunk /= 2;
+        } else if (chunk > 1) {
+            chunk = std::max<size_t>(1, std::min(chunk, length) / 2);
         } else {
             break;  // the channel takes nothing now; the rest of the frame's text is dropped
         }
