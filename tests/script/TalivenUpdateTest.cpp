@@ -221,6 +221,54 @@ TEST_F(Update, ModalStatusesEndOnTheirOwnSignals) {
   EXPECT_EQ(Status(), CTaliven::STATUS_STOP);
 }
 
+TEST_F(Update, KeyEventsAndDirectionChangesRunTheirHandlers) {
+  files["main.iet"] = "[stop]\n*pressed\n[var name=t.key data=\"$t.key + 1\"]\n[stop]\n";
+  ASSERT_FALSE(Boot());
+  T().keyEvents[65] = CScriptBlock("setonpush", "label", "pressed");
+  T().keyEvents[66] = CScriptBlock("setonpush", "label", "nowhere");
+  Frame(100);
+  Frame(116, {66});  // a handler whose jump fails is passed over
+  EXPECT_EQ(T().caret.index, 1);
+  Frame(132, {65, 66});
+  EXPECT_EQ(Var("t.key"), "");  // the frame ends with the jump; the label runs next frame
+  EXPECT_EQ(T().caret.index, 1);
+  Frame(148);
+  EXPECT_EQ(Var("t.key"), "1");
+  EXPECT_EQ(Status(), CTaliven::STATUS_STOP);
+
+  T().dirChangeEvent = CScriptBlock("setondirchg", "label", "pressed");
+  T().screenDirection = 2;
+  Frame(164);
+  EXPECT_EQ(Var("t.key"), "2");  // a direction change moves on within the frame
+  EXPECT_EQ(Var("s.status.screendirection"), "2");
+  EXPECT_EQ(Var("s.status.screendirectionprevious"), "0");
+  Frame(180);
+  EXPECT_EQ(Var("t.key"), "2");
+}
+
+TEST_F(Update, SkippingCutsTransitionsAndVideos) {
+  files["main.iet"] = "[stop]\n";
+  ASSERT_FALSE(Boot());
+  Frame(100);
+  T().ChangeStatus(CTaliven::STATUS_SKIPPABLE_WAIT);
+  Frame(116);
+  EXPECT_EQ(Status(), CTaliven::STATUS_SKIPPABLE_WAIT);
+  T().controlSkip = true;
+  Frame(132, {17});
+  EXPECT_EQ(Status(), CTaliven::STATUS_STOP);
+  EXPECT_EQ(Var("s.clickskip"), "1");
+  T().variables->SetInt("s.clickskip", 0);
+  T().stage->videoOpen = true;
+  T().videoSkipMode = 2;
+  T().ChangeStatus(CTaliven::STATUS_VIDEO);
+  Frame(148, {17});
+  EXPECT_EQ(Status(), CTaliven::STATUS_VIDEO);  // mode 2 takes only the cancel key
+  Frame(164, {17, kEscape});
+  EXPECT_EQ(Status(), CTaliven::STATUS_STOP);
+  EXPECT_FALSE(T().stage->videoOpen);
+  EXPECT_EQ(Var("s.clickskip"), "1");
+}
+
 TEST_F(Update, DebugReloadKeyWorksOnlyInDebugMode) {
   files["main.iet"] = "[stop]\n";
   ASSERT_FALSE(Boot());
