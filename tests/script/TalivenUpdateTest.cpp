@@ -330,6 +330,28 @@ TEST_F(Update, VolumesFollowTheirVariablesAndEndedEffectsAreForgotten) {
   EXPECT_EQ(T().seManager->GetVolume(1), 500);
   EXPECT_EQ(T().seIds.count("b"), 0u);
   EXPECT_EQ(T().seIds.count("a"), 1u);
+  // A running fade keeps the effect's volume to itself.
+  T().seTweens["a"] = RegisterTween(new TTween<int>([](int) {}, 0, 1, 10000, 0));
+  T().variables->SetInt("s.segain.a", 300);
+  Frame(116);
+  EXPECT_EQ(T().seManager->GetVolume(1), 500);
+  T().StopSoundEffect("a");
+  EXPECT_TRUE(T().seIds.empty());
+  EXPECT_EQ(T().seManager->IsPlaying(1), 0);
+  T().StopSoundEffect("a");  // an unknown id does nothing
+}
+
+TEST_F(Update, SaveOnExitWritesTheAutosaveOnlyWhenEnabled) {
+  files["main.iet"] = "[stop]\n";
+  ASSERT_FALSE(Boot());
+  T().SaveOnExit();
+  EXPECT_TRUE(T().saveData->saves.empty());
+  EXPECT_EQ(T().saveData->forcedSystemSaves, 1);
+  T().autosaveMode = 1;
+  T().SaveOnExit();
+  EXPECT_EQ(T().saveData->saves, std::vector<std::string>{"autosave.dat"});
+  EXPECT_TRUE(T().saveData->lastSaveHadBacklog);
+  EXPECT_EQ(T().saveData->forcedSystemSaves, 2);
 }
 
 }  // namespace
