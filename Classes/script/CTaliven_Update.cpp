@@ -86,7 +86,7 @@ void CTaliven::Update(uint32_t now)
 void CTaliven::SendDebuggerLog()
 {
     // One frame's text goes in as few messages as the section takes, each ending in a zero and
-    // cut after a line end where one falls inside the piece.
+    // cut after a line end where one falls inside the message.
     size_t chunk = debuggerLog.size();
     size_t offset = 0;
     while (offset < debuggerLog.size()) {
