@@ -344,11 +344,17 @@ bool CPackFile::ReadIndex(const std::string& packName, Index& out)
         return false;
 
     uint32_t start = 0;
-    if (signature[0] == 'M' && signature[1] == 'Z') {
+    const bool windowsExecutable = signature[0] == 'M' && signature[1] == 'Z';
+    // This platform's executables are ELF files; they carry an appended pack's start in their last
+    // 4 bytes only, since offset 28 belongs to the ELF header.
+    const bool elfExecutable = signature[0] == 0x7F && signature[1] == 'E' && signature[2] == 'L';
+    if (windowsExecutable || elfExecutable) {
         uint8_t word[4];
-        if (CFile::Seek(kAppendedStartOffset, 0) != 0 || CFile::Read(word, 4) != 4)
-            return false;
-        start = LittleEndian32(word);
+        if (windowsExecutable) {
+            if (CFile::Seek(kAppendedStartOffset, 0) != 0 || CFile::Read(word, 4) != 4)
+                return false;
+            start = LittleEndian32(word);
+        }
         if (start == 0) {
             if (CFile::Seek(-4, 2) != 0 || CFile::Read(word, 4) != 4)
                 return false;

@@ -177,6 +177,9 @@ TEST_F(PackFileTest, AppendedPacksFoundThroughOffset28OrLastWord)
         Write(name + ".pfs", Executable(300, Pack(version, {{"f", "appended " + name}}, 300), version != '1'));
         EXPECT_EQ(Contents(Path(name + "/f")), "appended " + name);
     }
+
+    Write("elf.pfs", ElfExecutable(500, Pack('2', {{"g", "appended to an ELF file"}}, 500)));
+    EXPECT_EQ(Contents(Path("elf/g")), "appended to an ELF file");
 }
 
 TEST_F(PackFileTest, BadPacksStayUnmounted)

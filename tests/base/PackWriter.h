@@ -109,4 +109,12 @@ inline std::string Executable(uint32_t prefixSize, const std::string& pack, bool
     return exe;
 }
 
+// An ELF executable of `prefixSize` bytes with the pack appended and its start in the last 4 bytes.
+inline std::string ElfExecutable(uint32_t prefixSize, const std::string& pack)
+{
+    std::string exe(prefixSize, '\0');
+    exe.replace(0, 4, "\x7F" "ELF");
+    return exe + pack + U32(prefixSize);
+}
+
 } // namespace packwriter
