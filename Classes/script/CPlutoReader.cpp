@@ -2,6 +2,7 @@
 
 #include "script/Pluto.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace taliven {
@@ -33,8 +34,8 @@ CPlutoReader::CPlutoReader(lua_State* state, int permanents, const char* data, s
 void CPlutoReader::Fail(const char* what)
 {
     luaL_error(state, "pluto: %s", what);
-    for (;;) {
-    }
+    // luaL_error never returns; it unwinds to the protected call.
+    std::abort();
 }
 
 const char* CPlutoReader::Take(size_t wanted)
