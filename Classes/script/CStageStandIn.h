@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/CTalivenPackFileFactory.h"
 #include "script/CTextRendererStandIn.h"
 
 #include <string>
@@ -31,6 +32,8 @@ public:
     void CloseVideo() { videoOpen = false; }
     void SetScreenAlpha(int alpha) { screenAlpha = alpha; }
     CGameWindow& GetWindow() { return window; }
+    // The reader factory of the game's files, for the loaders of images and sounds.
+    CTalivenPackFileFactory& GetPackFileFactory() { return packFileFactory; }
 
     int charset = 0;
     int transitionMode = 0;
@@ -46,6 +49,7 @@ private:
     CGameWindow& window;
     bool software = false;
     CTextRendererStandIn renderer;
+    CTalivenPackFileFactory packFileFactory;
 };
 
 } // namespace taliven

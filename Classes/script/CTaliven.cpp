@@ -8,6 +8,9 @@
 #include "base/CDynamicVariables.h"
 #include "base/CTalivenPackFile.h"
 #include "platform/os/OsServices.h"
+#include "sound/CVorbisLoader.h"
+#include "sound/CWaveLoader.h"
+#include "sound/Win32/CDxSoundFactory.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -54,6 +57,7 @@ CTaliven::CTaliven(CGameWindow& window)
       backLog(std::make_unique<CBackLogStandIn>()),
       saveData(std::make_unique<CSaveDataStandIn>()),
       randomEngine(static_cast<std::mt19937::result_type>(std::time(nullptr))),
+      soundLoaders(std::make_unique<CSoundLoaders>(&stage->GetPackFileFactory())),
       http(std::make_unique<CTalivenHttpStandIn>()),
       luaBinding(std::make_unique<CLuaStandIn>()),
       window(window),
@@ -63,8 +67,11 @@ CTaliven::CTaliven(CGameWindow& window)
     babel::init();
     BindDefaultKeys();
     variables->AddQuoteChar('\'');
-    musicManager = std::make_unique<CSoundManagerStandIn>();
-    seManager = std::make_unique<CSoundManagerStandIn>();
+    soundPlayerFactory = std::make_unique<CDxSoundFactory>(window.GetHandle());
+    soundLoaders->AddLoader(new CVorbisLoader());
+    soundLoaders->AddLoader(new CWaveLoader());
+    musicManager = std::make_unique<CSoundManager>(soundPlayerFactory.get(), soundLoaders.get());
+    seManager = std::make_unique<CSoundManager>(soundPlayerFactory.get(), soundLoaders.get());
 }
 
 CTaliven::~CTaliven()
@@ -178,11 +185,11 @@ void CTaliven::ApplyVolumes()
         if (tween != seTweens.end() && IsTweenRegistered(tween->second)) {
             continue;
         }
-        if (seManager->IsPlaying(sound)) {
+        if (seManager->IsPlaying(static_cast<uint32_t>(sound))) {
             if (CVariant* gain = variables->Find("s.segain." + id)) {
                 const int volume = gain->GetInt();
-                if (seManager->GetVolume(sound) != volume) {
-                    seManager->SetVolume(sound, volume);
+                if (seManager->GetVolume(static_cast<uint32_t>(sound)) != volume) {
+                    seManager->SetVolume(static_cast<uint32_t>(sound), volume);
                 }
             }
         } else {

@@ -6,13 +6,15 @@
 #include "script/CLuaStandIn.h"
 #include "script/CSaveDataStandIn.h"
 #include "script/CScriptBlock.h"
-#include "script/CSoundManagerStandIn.h"
 #include "script/CStageStandIn.h"
 #include "script/CTalivenCaret.h"
 #include "script/CTalivenGlyphInfo.h"
 #include "script/CTalivenHttpStandIn.h"
 #include "script/CTalivenIconInfo.h"
 #include "script/CTalivenVariables.h"
+#include "sound/CSoundLoaders.h"
+#include "sound/CSoundManager.h"
+#include "sound/ISoundPlayerFactory.h"
 
 #include <array>
 #include <cstdint>
@@ -197,12 +199,14 @@ public:
     CScriptBlock backlogInEvent;
     CScriptBlock backlogOutEvent;
     CScriptBlock dirChangeEvent;
-    std::unique_ptr<CSoundManagerStandIn> musicManager;
+    std::unique_ptr<CSoundLoaders> soundLoaders;
+    std::unique_ptr<ISoundPlayerFactory> soundPlayerFactory;
+    std::unique_ptr<CSoundManager> musicManager;
     int32_t musicId = 0;
     int32_t previousMusicId = 0;
     unsigned musicTween = 0;
     unsigned previousMusicTween = 0;
-    std::unique_ptr<CSoundManagerStandIn> seManager;
+    std::unique_ptr<CSoundManager> seManager;
     std::map<std::string, int> seIds;
     std::map<std::string, unsigned> seTweens;
     std::string onEnterFrameHook;

@@ -82,8 +82,10 @@ bool CTaliven::Boot()
     }
     seIds.clear();
     seTweens.clear();
-    musicManager = std::make_unique<CSoundManagerStandIn>();
-    seManager = std::make_unique<CSoundManagerStandIn>();
+    musicManager.reset();
+    musicManager = std::make_unique<CSoundManager>(soundPlayerFactory.get(), soundLoaders.get());
+    seManager.reset();
+    seManager = std::make_unique<CSoundManager>(soundPlayerFactory.get(), soundLoaders.get());
     onEnterFrameHook.clear();
     onClickWaitInHook.clear();
     onClickWaitOutHook.clear();

@@ -120,7 +120,7 @@ void CTaliven::StopSoundEffect(const std::string& id)
     if (found == seIds.end()) {
         return;
     }
-    seManager->Remove(found->second);
+    seManager->Remove(static_cast<uint32_t>(found->second));
     seIds.erase(found);
 }
 

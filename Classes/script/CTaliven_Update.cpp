@@ -351,7 +351,7 @@ bool CTaliven::RunWaitChecks(uint32_t now, bool& done)
         if (autoMode) {
             for (const std::string& name : syncSe) {
                 auto found = seIds.find(name);
-                if (found != seIds.end() && seManager->IsPlaying(found->second) == 1) {
+                if (found != seIds.end() && seManager->IsPlaying(static_cast<uint32_t>(found->second)) == 1) {
                     held = true;
                     break;
                 }
@@ -368,7 +368,7 @@ bool CTaliven::RunWaitChecks(uint32_t now, bool& done)
     } else if (caret.waitClear) {
         finished = renderer.IsClearDone();
     } else if (caret.waitSound) {
-        finished = seManager->IsPlaying(caret.waitSoundId) == 0;
+        finished = seManager->IsPlaying(static_cast<uint32_t>(caret.waitSoundId)) == 0;
     } else if (caret.waitVideo) {
         // No such layer ends the wait; movie layers come with the graphics subsystem.
         finished = !stage->HasLayer(caret.waitVideoName);

@@ -10,9 +10,15 @@
 #include "app/CGameWindow.h"
 #include "app/CInput.h"
 #include "base/CDynamicVariables.h"
+#include "platform/audio/Audio.h"
 #include "platform/os/OsServices.h"
 #include "platform/window/FakeWindowDriver.h"
 #include "script/CTaliven.h"
+#include "sound/Win32/CDxSoundFactory.h"
+
+#include <filesystem>
+#include <fstream>
+#include <random>
 
 namespace taliven::testing {
 
@@ -28,6 +34,7 @@ class TalivenTest : public ::testing::Test {
   }
   void TearDown() override {
     taliven.reset();
+    if (!soundFolder.empty()) std::filesystem::remove_all(soundFolder);
     DeleteAllTweens();
     DeleteInput();
     window.Destroy();
@@ -73,6 +80,30 @@ class TalivenTest : public ::testing::Test {
   // A frame with no key, so that a held key is seen released.
   void Idle(std::uint32_t now) { Frame(now); }
 
+  // Sounds play on a device that moves only when the test steps it.
+  void UseFakeSoundDevice() {
+    device = std::make_shared<audio::FakeDevice>(8000);
+    taliven->musicManager.reset();
+    taliven->seManager.reset();
+    taliven->soundPlayerFactory = std::make_unique<CDxSoundFactory>(nullptr, device);
+    taliven->musicManager = std::make_unique<CSoundManager>(taliven->soundPlayerFactory.get(), taliven->soundLoaders.get());
+    taliven->seManager = std::make_unique<CSoundManager>(taliven->soundPlayerFactory.get(), taliven->soundLoaders.get());
+  }
+  // A quarter second of 8-bit mono silence at 8 kHz; the answer is its engine path.
+  std::string WriteSound(const std::string& name) {
+    if (soundFolder.empty()) {
+      soundFolder = std::filesystem::temp_directory_path() / ("taliven-sound-" + std::to_string(std::random_device()()));
+      std::filesystem::create_directories(soundFolder);
+    }
+    auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
+    const std::string data(2000, '\x80');
+    const std::string format = u16(1) + u16(1) + u32(8000) + u32(8000) + u16(1) + u16(8);
+    const std::string chunks = "fmt " + u32(16) + format + "data" + u32(uint32_t(data.size())) + data;
+    std::ofstream(soundFolder / name, std::ios::binary) << "RIFF" + u32(uint32_t(chunks.size() + 4)) + "WAVE" + chunks;
+    return os::EnginePathOf((soundFolder / name).string());
+  }
+
   CTaliven& T() { return *taliven; }
   CTaliven::STATUS Status() { return taliven->GetStatus(); }
   std::string Var(const std::string& name) { return taliven->variables->GetString(name); }
@@ -83,6 +114,8 @@ class TalivenTest : public ::testing::Test {
   std::map<std::string, std::string> files;
   std::map<std::string, int> reads;
   std::unique_ptr<CTaliven> taliven;
+  std::shared_ptr<audio::FakeDevice> device;
+  std::filesystem::path soundFolder;
 };
 
 }  // namespace taliven::testing

@@ -93,15 +93,16 @@ TEST_F(Update, AutoModeAdvancesByTimerAndTheStopKeyOnlyStopsIt) {
 TEST_F(Update, AutoModeWaitsForItsSyncSoundEffects) {
   files["main.iet"] = "[@]\n[var name=after data=1]\n[stop]\n";
   ASSERT_FALSE(Boot());
+  UseFakeSoundDevice();
   T().variables->SetInt("s.automodewait", 10);
   T().syncSe = {"voice"};
   T().SetAutoMode(true, true);
   Frame(100);
-  T().seIds["voice"] = 4;
-  T().seManager->playing[4] = 1;
+  T().seIds["voice"] = static_cast<int>(T().seManager->Play(WriteSound("voice.wav"), true, false, 1000));
+  ASSERT_EQ(T().seManager->IsPlaying(T().seIds["voice"]), 1);
   Frame(200);
   EXPECT_EQ(Status(), CTaliven::STATUS_CLICK_WAIT);
-  T().seManager->playing[4] = 0;
+  device->Skip(8000);  // the voice has played out
   Frame(216);
   EXPECT_EQ(Var("after"), "1");
 }
@@ -319,25 +320,28 @@ TEST_F(Update, CharsetFollowsIniCharset) {
 TEST_F(Update, VolumesFollowTheirVariablesAndEndedEffectsAreForgotten) {
   files["main.iet"] = "[stop]\n";
   ASSERT_FALSE(Boot());
+  UseFakeSoundDevice();
   T().variables->SetInt("s.bgmvol", 400);
-  T().seIds["a"] = 1;
-  T().seIds["b"] = 2;
-  T().seManager->playing[1] = 1;
-  T().seManager->volumes[1] = 1000;
+  const std::string sound = WriteSound("se.wav");
+  const uint32_t playing = T().seManager->Play(sound, true, true, 1000);
+  const uint32_t ended = T().seManager->Play(sound, true, false, 1000);
+  T().seIds["a"] = static_cast<int>(playing);
+  T().seIds["b"] = static_cast<int>(ended);
+  T().seManager->Remove(ended);
   T().variables->SetInt("s.segain.a", 500);
   Frame(100);
   EXPECT_EQ(T().musicManager->GetMasterVolume(), 400);
-  EXPECT_EQ(T().seManager->GetVolume(1), 500);
+  EXPECT_EQ(T().seManager->GetVolume(playing), 500);
   EXPECT_EQ(T().seIds.count("b"), 0u);
   EXPECT_EQ(T().seIds.count("a"), 1u);
   // A running fade keeps the effect's volume to itself.
   T().seTweens["a"] = RegisterTween(new TTween<int>([](int) {}, 0, 1, 10000, 0));
   T().variables->SetInt("s.segain.a", 300);
   Frame(116);
-  EXPECT_EQ(T().seManager->GetVolume(1), 500);
+  EXPECT_EQ(T().seManager->GetVolume(playing), 500);
   T().StopSoundEffect("a");
   EXPECT_TRUE(T().seIds.empty());
-  EXPECT_EQ(T().seManager->IsPlaying(1), 0);
+  EXPECT_EQ(T().seManager->IsPlaying(playing), 0);
   T().StopSoundEffect("a");  // an unknown id does nothing
 }
 
