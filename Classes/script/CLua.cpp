@@ -254,29 +254,29 @@ bool CLua::FilterTag(const CScriptBlock& block, int& result)
     return false;
 }
 
-bool CLua::ToScriptBlock(int index, CScriptBlock& block)
+bool CLua::ToScriptBlock(lua_State* thread, int index, CScriptBlock& block)
 {
     if (index < 0 && index > LUA_REGISTRYINDEX) {
-        index = lua_gettop(state) + index + 1;
+        index = lua_gettop(thread) + index + 1;
     }
     CScriptBlock made(std::string(), -1);
-    switch (lua_type(state, index)) {
+    switch (lua_type(thread, index)) {
     case LUA_TSTRING:
-        made.name = ToString(state, index);
+        made.name = ToString(thread, index);
         break;
     case LUA_TTABLE:
-        lua_pushnil(state);
-        while (lua_next(state, index) != 0) {
-            const int keyType = lua_type(state, -2);
-            const int valueType = lua_type(state, -1);
-            if (keyType == LUA_TNUMBER && lua_tonumber(state, -2) == 1 && valueType == LUA_TSTRING) {
-                made.name = ToString(state, -1);
+        lua_pushnil(thread);
+        while (lua_next(thread, index) != 0) {
+            const int keyType = lua_type(thread, -2);
+            const int valueType = lua_type(thread, -1);
+            if (keyType == LUA_TNUMBER && lua_tonumber(thread, -2) == 1 && valueType == LUA_TSTRING) {
+                made.name = ToString(thread, -1);
             } else if (keyType == LUA_TSTRING && valueType == LUA_TSTRING) {
-                made.attributes[ToString(state, -2)] = ToString(state, -1);
+                made.attributes[ToString(thread, -2)] = ToString(thread, -1);
             } else if (keyType == LUA_TSTRING && valueType == LUA_TNUMBER) {
-                made.attributes[ToString(state, -2)] = std::to_string(lua::NumberToInt(lua_tonumber(state, -1)));
+                made.attributes[ToString(thread, -2)] = std::to_string(lua::NumberToInt(lua_tonumber(thread, -1)));
             }
-            lua_pop(state, 1);
+            lua_pop(thread, 1);
         }
         break;
     default:
@@ -286,7 +286,7 @@ bool CLua::ToScriptBlock(int index, CScriptBlock& block)
     return false;
 }
 
-void CLua::RunInclude(const std::string& name)
+void CLua::RunInclude(lua_State* thread, const std::string& name)
 {
     std::string text;
     if (interpreter->ReadFile(name, text)) {
@@ -298,11 +298,11 @@ void CLua::RunInclude(const std::string& name)
         text.erase(0, text.find('\n') == std::string::npos ? text.size() : text.find('\n'));
     }
     const std::string chunkName = "@" + name;
-    if (luaL_loadbuffer(state, text.data(), text.size(), chunkName.c_str()) != 0 ||
-        lua_pcall(state, 0, 0, 0) != 0) {
+    if (luaL_loadbuffer(thread, text.data(), text.size(), chunkName.c_str()) != 0 ||
+        lua_pcall(thread, 0, 0, 0) != 0) {
         // The file's own error is what the author needs, whether it failed to load or to run.
-        lastError = lua::ErrorText(state, -1);
-        lua_pop(state, 1);
+        lastError = lua::ErrorText(thread, -1);
+        lua_pop(thread, 1);
     }
 }
 
@@ -326,7 +326,7 @@ int CLua::Include(lua_State* L)
         lua.lastError = host.Localize("includeの引数が不正です");
         return 0;
     }
-    lua.RunInclude(ToString(L, 2));
+    lua.RunInclude(L, ToString(L, 2));
     return 0;
 }
 
@@ -362,7 +362,7 @@ int CLua::Tag(lua_State* L)
     CLua& lua = Self(L, "tag", 1);
     ILuaHost& host = *lua.interpreter;
     CScriptBlock block;
-    if (lua.ToScriptBlock(2, block)) {
+    if (ToScriptBlock(L, 2, block)) {
         lua.lastError = host.Localize("tagの引数が不正です");
         return 0;
     }
@@ -380,7 +380,7 @@ int CLua::EnqueueTag(lua_State* L)
     CLua& lua = Self(L, "enqueueTag", 1);
     ILuaHost& host = *lua.interpreter;
     CScriptBlock block;
-    if (lua.ToScriptBlock(2, block)) {
+    if (ToScriptBlock(L, 2, block)) {
         lua.lastError = host.Localize("tagの引数が不正です");
         return 0;
     }

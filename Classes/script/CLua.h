@@ -37,7 +37,7 @@ public:
     bool FilterTag(const CScriptBlock& block, int& result);
     // The block made from the Lua value at `index` of the state (line -1); true when it is
     // neither a string nor a table.
-    bool ToScriptBlock(int index, CScriptBlock& block);
+    bool ToScriptBlock(int index, CScriptBlock& block) { return ToScriptBlock(state, index, block); }
 
     // True while Lua code of this state is on the stack.
     bool IsRunning() const { return depth > 0; }
@@ -60,7 +60,9 @@ private:
     void PushSelf();
     // The CLua behind the call's first argument, after the argument count check.
     static CLua& Self(lua_State* state, const char* method, int arguments);
-    void RunInclude(const std::string& name);
+    // Both work on the thread that called the method, which may be a coroutine.
+    static bool ToScriptBlock(lua_State* thread, int index, CScriptBlock& block);
+    void RunInclude(lua_State* thread, const std::string& name);
 
     // The twenty methods, in the order they are registered.
     static int Include(lua_State* state);

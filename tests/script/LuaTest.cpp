@@ -186,6 +186,19 @@ TEST_F(LuaTest, DispatchMayReenterLua)
     EXPECT_EQ(lua_gettop(lua.GetState()), 0);
 }
 
+TEST_F(LuaTest, MethodsWorkFromCoroutines)
+{
+    host.files["co.lua"] = "CO = 'included'";
+    Run("local co = coroutine.wrap(function(a)\n"
+        "  L:tag({'wait', time = 5}) coroutine.yield(1) L:include('co.lua') L:enqueueTag('@') return 2 end)\n"
+        "assert(co() == 1) assert(co() == 2)");
+    ASSERT_EQ(host.dispatched.size(), 1u);
+    EXPECT_EQ(host.dispatched[0].attributes.at("time"), "5");
+    EXPECT_EQ(Eval("CO"), "included");
+    ASSERT_EQ(host.queued.size(), 1u);
+    EXPECT_EQ(host.queued[0].name, "@");
+}
+
 TEST_F(LuaTest, VarComputesThroughTheHost)
 {
     host.values["1 + f.x"] = "8";
