@@ -1,5 +1,7 @@
 #include "script/CTaliven.h"
 
+#include "script/CTalivenLuaHost.h"
+
 #include "GRAPHICS/TweenRegistry.h"
 #include "app/CGameWindow.h"
 #include "app/CInput.h"
@@ -59,7 +61,7 @@ CTaliven::CTaliven(CGameWindow& window)
       randomEngine(static_cast<std::mt19937::result_type>(std::time(nullptr))),
       soundLoaders(std::make_unique<CSoundLoaders>(&stage->GetPackFileFactory())),
       http(std::make_unique<CTalivenHttpStandIn>()),
-      luaBinding(std::make_unique<CLuaStandIn>()),
+      luaBinding(std::make_unique<CLua>(std::make_unique<CTalivenLuaHost>(*this))),
       window(window),
       scriptReader(ReadThroughPackFiles)
 {

@@ -3,7 +3,7 @@
 #include "app/CTalivenKeyConfig.h"
 #include "base/CRect.h"
 #include "script/CBackLogStandIn.h"
-#include "script/CLuaStandIn.h"
+#include "script/CLua.h"
 #include "script/CSaveDataStandIn.h"
 #include "script/CScriptBlock.h"
 #include "script/CStageStandIn.h"
@@ -215,7 +215,7 @@ public:
     std::string onSaveHook;
     std::string onLoadHook;
     std::unique_ptr<CTalivenHttpStandIn> http;
-    std::unique_ptr<CLuaStandIn> luaBinding;
+    std::unique_ptr<CLua> luaBinding;
     std::unique_ptr<CProcessCommunication> debuggerChannel;
     int32_t videoSkipMode = 0;
     // The window title the caption tag last set (the window layer has no title setter yet).
