@@ -2,9 +2,9 @@
 
 #include "app/CTalivenKeyConfig.h"
 #include "base/CRect.h"
-#include "script/CBackLogStandIn.h"
+#include "script/CBackLog.h"
 #include "script/CLua.h"
-#include "script/CSaveDataStandIn.h"
+#include "script/CSaveData.h"
 #include "script/CScriptBlock.h"
 #include "script/CStageStandIn.h"
 #include "script/CTalivenCaret.h"
@@ -133,8 +133,8 @@ public:
     std::unique_ptr<CTalivenKeyConfig> keyConfig;
     CRect textFieldRect;
     std::unique_ptr<CTalivenVariables> variables;
-    std::unique_ptr<CBackLogStandIn> backLog;
-    std::unique_ptr<CSaveDataStandIn> saveData;
+    std::unique_ptr<CBackLog> backLog;
+    std::unique_ptr<CSaveData> saveData;
     uint32_t frameTime = 0;
     std::vector<std::function<void()>> pendingCalls;
     std::mt19937 randomEngine;
@@ -264,6 +264,17 @@ private:
     void TagDebug(CScriptBlock& block, bool restoring);
     void TagDebugReload(CScriptBlock& block, bool restoring);
     void TagNothing(CScriptBlock& block, bool restoring);
+    // Save, load, calllua and file tags.
+    void TagSave(CScriptBlock& block, bool restoring);
+    void TagLoad(CScriptBlock& block, bool restoring);
+    void TagCallLua(CScriptBlock& block, bool restoring);
+    void TagFile(CScriptBlock& block, bool restoring);
+    // Mode tags.
+    void TagSkip(CScriptBlock& block, bool restoring);
+    void TagAutoMode(CScriptBlock& block, bool restoring);
+    void TagAlreadyRead(CScriptBlock& block, bool restoring);
+    void TagRclick(CScriptBlock& block, bool restoring);
+    void TagAutoSave(CScriptBlock& block, bool restoring);
     // Handlers of the tag families still to come: each does nothing until its subsystem lands.
     void TagStandIn(CScriptBlock& block, bool restoring);
     void TagSetOnStandIn(CScriptBlock& block, bool restoring);
