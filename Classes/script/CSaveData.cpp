@@ -277,6 +277,10 @@ void CSaveData::ReadGameState(CSerializer& archive)
     archive.ReadStringVector(t.macroFiles, 36);
     archive.ReadByte(t.readTracking, 71);
     archive.ReadObject(t.caret, 3);
+    if (t.caret.status == CTaliven::STATUS_WAIT) {
+        // The wait's flags and player are not saved, so a loaded game would wait forever.
+        t.caret.SetStatus(CTaliven::STATUS_RUN);
+    }
     archive.ReadCaretDeque(t.callStack, 4);
     archive.ReadByte(t.rclickAllowed, 6);
     archive.ReadString(t.rclickFile, 51);
