@@ -4,6 +4,8 @@
 #include "script/CSaveFile.h"
 #include "script/CTaliven.h"
 
+#include <cstdio>
+
 namespace taliven {
 
 namespace {
@@ -24,6 +26,13 @@ bool IsLayerTag(const std::string& name)
 }
 
 } // namespace
+
+std::string LongToString(int32_t value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%ld", static_cast<long>(value));
+    return text;
+}
 
 int CSaveData::Load(const std::string& file)
 {
