@@ -4,8 +4,6 @@
 #include "script/CSaveFile.h"
 #include "script/CTaliven.h"
 
-#include <cstdio>
-
 namespace taliven {
 
 namespace {
@@ -26,13 +24,6 @@ bool IsLayerTag(const std::string& name)
 }
 
 } // namespace
-
-std::string LongToString(int32_t value)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%ld", static_cast<long>(value));
-    return text;
-}
 
 int CSaveData::Load(const std::string& file)
 {

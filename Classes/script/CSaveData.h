@@ -15,9 +15,6 @@ namespace taliven {
 
 class CTaliven;
 
-// The value as decimal text; the file-time field of a save upload uses it.
-std::string LongToString(int32_t value);
-
 // The interpreter's save data: the records a loaded game is rebuilt from, and the three kinds of
 // save file ('G' saveg.dat, 'X' system.dat, 'S' game saves). Save names must stay inside the save
 // folder; a name that would leave it is neither read nor written.

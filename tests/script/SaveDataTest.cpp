@@ -180,12 +180,6 @@ TEST_F(SaveData, TagRecordsAreUpdatedAndRemovedNewestFirst) {
   EXPECT_EQ(data.layerRecords["a"][1].name, "lytween");
 }
 
-TEST(LongToStringTest, WritesDecimal) {
-  EXPECT_EQ(LongToString(0), "0");
-  EXPECT_EQ(LongToString(-2147483647 - 1), "-2147483648");
-  EXPECT_EQ(LongToString(1700000000), "1700000000");
-}
-
 // Two interpreters in turn stand for two runs of the game.
 class SaveAndLoad : public TalivenTest {
  protected:
