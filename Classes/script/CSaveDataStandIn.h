@@ -1,5 +1,8 @@
 #pragma once
 
+#include "script/CScriptBlock.h"
+
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,7 +25,22 @@ public:
         return 1;
     }
     // Empties the record's registries.
-    void Clear() { ++clears; }
+    void Clear()
+    {
+        ++clears;
+        bgmRecorded = false;
+        bgmBlock = CScriptBlock();
+        seRecords.clear();
+        textRecords.clear();
+    }
+
+    // The looping music a loaded game starts again, when recorded.
+    bool bgmRecorded = false;
+    CScriptBlock bgmBlock;
+    // The looping sound effects a loaded game starts again, by sound-effect name.
+    std::map<std::string, CScriptBlock> seRecords;
+    // The current page's text tags, by message layer name.
+    std::map<std::string, std::vector<CScriptBlock>> textRecords;
 
     int systemSaves = 0;
     int forcedSystemSaves = 0;

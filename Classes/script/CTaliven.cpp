@@ -77,9 +77,12 @@ CTaliven::CTaliven(CGameWindow& window)
 CTaliven::~CTaliven()
 {
     scripts.clear();
+    // The fades outlive the interpreter in the registry; none may reach a deleted manager.
     for (const auto& entry : seTweens) {
         StopTween(entry.second);
     }
+    StopTween(musicTween);
+    StopTween(previousMusicTween);
     if (debuggerChannel) {
         debuggerChannel->Send("EXIT", 5);
     }
@@ -196,8 +199,10 @@ void CTaliven::ApplyVolumes()
             ended.push_back(id);
         }
     }
+    // A sound that has stopped by itself is not started again by a load either.
     for (const std::string& id : ended) {
         seIds.erase(id);
+        saveData->seRecords.erase(id);
     }
 }
 
