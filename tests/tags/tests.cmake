@@ -1,0 +1,8 @@
+# The sound tags heard end to end: a game played with SDL's disk audio driver, its output checked.
+find_package(Python3 COMPONENTS Interpreter)
+if(Python3_Interpreter_FOUND AND TARGET taliven)
+  add_test(NAME game_sound_heard
+    COMMAND ${Python3_EXECUTABLE} ${TALIVEN_TEST_DIR}/sound_heard.py
+            --engine $<TARGET_FILE:taliven> --game ${PROJECT_SOURCE_DIR}/tests/games/sound)
+  set_tests_properties(game_sound_heard PROPERTIES TIMEOUT 120)
+endif()
