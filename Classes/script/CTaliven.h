@@ -280,7 +280,7 @@ private:
     // Starts the block's sound effect under its id; a looping one is recorded for loading when
     // `record` is set.
     void StartSoundEffect(const CScriptBlock& block, bool record);
-    // A registered volume fade of one sound, sine-eased; its registry id.
+    // A registered volume fade of one sound with the given easing; its registry id.
     unsigned StartVolumeFade(CSoundManager& manager, uint32_t id, int from, int to, int time, int easeType,
                              std::function<void()> onComplete = {});
     // Handlers of the tag families still to come: each does nothing until its subsystem lands.
