@@ -1,5 +1,7 @@
 #include "script/CTaliven.h"
 
+#include "script/CTalivenLuaHost.h"
+
 #include "GRAPHICS/TweenRegistry.h"
 #include "app/CGameWindow.h"
 #include "app/CInput.h"
@@ -54,12 +56,12 @@ CTaliven::CTaliven(CGameWindow& window)
       input(GetInput()),
       keyConfig(std::make_unique<CTalivenKeyConfig>()),
       variables(std::make_unique<CTalivenVariables>()),
-      backLog(std::make_unique<CBackLogStandIn>()),
-      saveData(std::make_unique<CSaveDataStandIn>()),
+      backLog(std::make_unique<CBackLog>(*this)),
+      saveData(std::make_unique<CSaveData>(*this)),
       randomEngine(static_cast<std::mt19937::result_type>(std::time(nullptr))),
       soundLoaders(std::make_unique<CSoundLoaders>(&stage->GetPackFileFactory())),
       http(std::make_unique<CTalivenHttpStandIn>()),
-      luaBinding(std::make_unique<CLuaStandIn>()),
+      luaBinding(std::make_unique<CLua>(std::make_unique<CTalivenLuaHost>(*this))),
       window(window),
       scriptReader(ReadThroughPackFiles)
 {
@@ -202,7 +204,7 @@ void CTaliven::ApplyVolumes()
     // A sound that has stopped by itself is not started again by a load either.
     for (const std::string& id : ended) {
         seIds.erase(id);
-        saveData->seRecords.erase(id);
+        saveData->soundRecords.erase(id);
     }
 }
 

@@ -2,9 +2,9 @@
 
 #include "app/CTalivenKeyConfig.h"
 #include "base/CRect.h"
-#include "script/CBackLogStandIn.h"
-#include "script/CLuaStandIn.h"
-#include "script/CSaveDataStandIn.h"
+#include "script/CBackLog.h"
+#include "script/CLua.h"
+#include "script/CSaveData.h"
 #include "script/CScriptBlock.h"
 #include "script/CStageStandIn.h"
 #include "script/CTalivenCaret.h"
@@ -136,8 +136,8 @@ public:
     std::unique_ptr<CTalivenKeyConfig> keyConfig;
     CRect textFieldRect;
     std::unique_ptr<CTalivenVariables> variables;
-    std::unique_ptr<CBackLogStandIn> backLog;
-    std::unique_ptr<CSaveDataStandIn> saveData;
+    std::unique_ptr<CBackLog> backLog;
+    std::unique_ptr<CSaveData> saveData;
     uint32_t frameTime = 0;
     std::vector<std::function<void()>> pendingCalls;
     std::mt19937 randomEngine;
@@ -218,7 +218,7 @@ public:
     std::string onSaveHook;
     std::string onLoadHook;
     std::unique_ptr<CTalivenHttpStandIn> http;
-    std::unique_ptr<CLuaStandIn> luaBinding;
+    std::unique_ptr<CLua> luaBinding;
     std::unique_ptr<CProcessCommunication> debuggerChannel;
     int32_t videoSkipMode = 0;
     // The window title the caption tag last set (the window layer has no title setter yet).
@@ -283,6 +283,17 @@ private:
     // A registered volume fade of one sound with the given easing; its registry id.
     unsigned StartVolumeFade(CSoundManager& manager, uint32_t id, int from, int to, int time, int easeType,
                              std::function<void()> onComplete = {});
+    // Save, load, calllua and file tags.
+    void TagSave(CScriptBlock& block, bool restoring);
+    void TagLoad(CScriptBlock& block, bool restoring);
+    void TagCallLua(CScriptBlock& block, bool restoring);
+    void TagFile(CScriptBlock& block, bool restoring);
+    // Mode tags.
+    void TagSkip(CScriptBlock& block, bool restoring);
+    void TagAutoMode(CScriptBlock& block, bool restoring);
+    void TagAlreadyRead(CScriptBlock& block, bool restoring);
+    void TagRclick(CScriptBlock& block, bool restoring);
+    void TagAutoSave(CScriptBlock& block, bool restoring);
     // Handlers of the tag families still to come: each does nothing until its subsystem lands.
     void TagStandIn(CScriptBlock& block, bool restoring);
     void TagSetOnStandIn(CScriptBlock& block, bool restoring);

@@ -57,9 +57,9 @@ void CTaliven::TagMusicPlay(CScriptBlock& block, bool restoring)
     if (restoring) {
         return;
     }
-    saveData->bgmRecorded = loop;
+    saveData->musicPlaying = loop;
     if (loop) {
-        saveData->bgmBlock = block;
+        saveData->musicRecord = block;
     }
 }
 
@@ -76,7 +76,7 @@ void CTaliven::TagMusicFade(CScriptBlock& block, bool restoring)
         musicTween = StartVolumeFade(*musicManager, id, musicManager->GetVolume(id), gain, time, kEaseInSine);
     }
     if (!restoring) {
-        saveData->bgmBlock.attributes["gain"] = Attribute(block, "gain");
+        saveData->musicRecord.attributes["gain"] = Attribute(block, "gain");
     }
 }
 
@@ -96,7 +96,7 @@ void CTaliven::TagMusicStop(CScriptBlock& block, bool restoring)
                                      [manager, id] { manager->Remove(id); });
     }
     if (!restoring) {
-        saveData->bgmRecorded = false;
+        saveData->musicPlaying = false;
     }
 }
 
@@ -131,8 +131,8 @@ void CTaliven::TagMusicCrossFade(CScriptBlock& block, bool restoring)
         musicTween = StartVolumeFade(*musicManager, static_cast<uint32_t>(musicId), kQuietest, gain, time, kEaseOutSine);
     }
     if (loop && !restoring) {
-        saveData->bgmRecorded = true;
-        saveData->bgmBlock = block;
+        saveData->musicPlaying = true;
+        saveData->musicRecord = block;
     }
 }
 

@@ -30,7 +30,7 @@ void CTaliven::StartSoundEffect(const CScriptBlock& block, bool record)
     }
     // Whatever the name played has stopped, so a loaded game must not start it again.
     if (record) {
-        saveData->seRecords.erase(name);
+        saveData->soundRecords.erase(name);
     }
     if (Number(block, "skippable") != 0 && IsSkipping()) {
         return;
@@ -54,7 +54,7 @@ void CTaliven::StartSoundEffect(const CScriptBlock& block, bool record)
         seTweens[name] = StartVolumeFade(*seManager, id, kQuietest, gain, time, kEaseInSine);
     }
     if (loop && record) {
-        saveData->seRecords[name] = block;
+        saveData->soundRecords[name] = block;
     }
 }
 
@@ -83,24 +83,28 @@ void CTaliven::TagSeStop(CScriptBlock& block, bool restoring)
     // Erased even when the name plays nothing now: a record left behind would start the sound
     // again on every load.
     if (!restoring) {
-        saveData->seRecords.erase(name);
+        saveData->soundRecords.erase(name);
     }
 }
 
 void CTaliven::TagVoice(CScriptBlock& block, bool restoring)
 {
-    // A loaded page shows its text again but does not speak.
+    // A loaded page shows its text again but does not speak. With the backlog open nothing is
+    // being rebuilt: a restoring voice there is the backlog's replay, which does speak.
     if (restoring) {
+        if (GetStatus() == STATUS_BACKLOG) {
+            ReplayVoice(block);
+        }
         return;
     }
     StartSoundEffect(block, true);
-    saveData->textRecords[messageLayer].push_back(block);
+    saveData->messageRecords[messageLayer].push_back(block);
 }
 
 void CTaliven::TagVoiceEnd(CScriptBlock& block, bool restoring)
 {
     if (!restoring) {
-        saveData->textRecords[messageLayer].push_back(block);
+        saveData->messageRecords[messageLayer].push_back(block);
     }
 }
 

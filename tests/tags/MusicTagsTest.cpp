@@ -22,14 +22,14 @@ TEST_F(MusicTags, SplayPlaysAtItsGainAndRecordsOnlyALoopingTrack) {
   ASSERT_NE(looping, 0u);
   EXPECT_EQ(Music().IsPlaying(looping), 2);
   EXPECT_EQ(Music().GetVolume(looping), 600);
-  EXPECT_TRUE(Save().bgmRecorded);
-  EXPECT_EQ(Save().bgmBlock, Block("splay", {{"file", first}, {"gain", "600"}}));
+  EXPECT_TRUE(Save().musicPlaying);
+  EXPECT_EQ(Save().musicRecord, Block("splay", {{"file", first}, {"gain", "600"}}));
 
   Run("sfadein", {{"file", second}, {"loop", "0"}});
   EXPECT_EQ(Music().GetVolume(looping), -1);  // the previous track is gone at once
   EXPECT_EQ(Music().IsPlaying(MusicId()), 1);
   EXPECT_EQ(Music().GetVolume(MusicId()), 1000);
-  EXPECT_FALSE(Save().bgmRecorded);
+  EXPECT_FALSE(Save().musicPlaying);
 }
 
 TEST_F(MusicTags, HeardLoudnessIsGainTimesMasterVolume) {
@@ -60,7 +60,7 @@ TEST_F(MusicTags, SfadeWithoutGainSilencesAndRecordsTheEmptyGain) {
   Run("sfade", {});
   EXPECT_EQ(Music().GetVolume(MusicId()), 0);
   EXPECT_EQ(Loudest(), 0);
-  EXPECT_EQ(Save().bgmBlock.attributes.at("gain"), "");
+  EXPECT_EQ(Save().musicRecord.attributes.at("gain"), "");
 
   Run("sfade", {{"gain", "500"}, {"time", "1000"}});
   Advance(200);
@@ -71,14 +71,14 @@ TEST_F(MusicTags, SfadeWithoutGainSilencesAndRecordsTheEmptyGain) {
   Run("sfade", {{"gain", "900"}});
   Advance(1200);
   EXPECT_EQ(Music().GetVolume(MusicId()), 900);
-  EXPECT_EQ(Save().bgmBlock.attributes.at("gain"), "900");
+  EXPECT_EQ(Save().musicRecord.attributes.at("gain"), "900");
 }
 
 TEST_F(MusicTags, SstopWithTimeFadesOutThenRemovesTheTrack) {
   Run("splay", {{"file", first}});
   const uint32_t track = MusicId();
   Run("sstop", {{"time", "1000"}});
-  EXPECT_FALSE(Save().bgmRecorded);
+  EXPECT_FALSE(Save().musicPlaying);
   EXPECT_EQ(MusicId(), track);  // kept until the next music tag
   Advance(200);
   Advance(700);
@@ -118,7 +118,7 @@ TEST_F(MusicTags, SstopAtOnceForgetsTheTrack) {
   Run("sstop", {});
   EXPECT_EQ(Music().GetVolume(track), -1);
   EXPECT_EQ(T().musicId, 0);
-  EXPECT_FALSE(Save().bgmRecorded);
+  EXPECT_FALSE(Save().musicPlaying);
   // Without a track both act on id 0: nothing is heard and nothing is logged.
   Run("sfade", {{"gain", "300"}, {"time", "100"}});
   Run("sfadeout", {{"time", "100"}});
@@ -141,8 +141,8 @@ TEST_F(MusicTags, CrossFadeEasesBothTracksOutAndIn) {
   Advance(1200);
   EXPECT_EQ(Music().GetVolume(old), -1);
   EXPECT_EQ(Music().GetVolume(fresh), 800);
-  EXPECT_TRUE(Save().bgmRecorded);
-  EXPECT_EQ(Save().bgmBlock.attributes.at("file"), second);
+  EXPECT_TRUE(Save().musicPlaying);
+  EXPECT_EQ(Save().musicRecord.attributes.at("file"), second);
 }
 
 TEST_F(MusicTags, SecondCrossFadeStopsTheFirstOnesFadingTrack) {
@@ -167,12 +167,12 @@ TEST_F(MusicTags, SecondCrossFadeStopsTheFirstOnesFadingTrack) {
 TEST_F(MusicTags, CrossFadeWithoutTimeSwitchesAtOnceAndOnceLeavesTheRecord) {
   Run("splay", {{"file", first}});
   const uint32_t old = MusicId();
-  const CScriptBlock recorded = Save().bgmBlock;
+  const CScriptBlock recorded = Save().musicRecord;
   Run("sxfade", {{"file", second}, {"loop", "0"}});
   EXPECT_EQ(Music().GetVolume(old), -1);
   EXPECT_EQ(Music().IsPlaying(MusicId()), 1);
-  EXPECT_TRUE(Save().bgmRecorded);
-  EXPECT_EQ(Save().bgmBlock, recorded);  // a load restores the previous looping track
+  EXPECT_TRUE(Save().musicPlaying);
+  EXPECT_EQ(Save().musicRecord, recorded);  // a load restores the previous looping track
 }
 
 TEST_F(MusicTags, ATrackThatCannotStartIsLogged) {
@@ -193,14 +193,14 @@ TEST_F(MusicTags, ATrackThatCannotStartIsLogged) {
 }
 
 TEST_F(MusicTags, RestoringPlaysButNeverTouchesTheRecord) {
-  Save().bgmRecorded = true;
-  Save().bgmBlock = Block("splay", {{"file", "recorded"}});
-  const CScriptBlock recorded = Save().bgmBlock;
+  Save().musicPlaying = true;
+  Save().musicRecord = Block("splay", {{"file", "recorded"}});
+  const CScriptBlock recorded = Save().musicRecord;
   for (const char* tag : {"splay", "sxfade", "sfade", "sstop"}) {
     SCOPED_TRACE(tag);
     Run(tag, {{"file", first}, {"loop", "0"}, {"gain", "10"}}, true);
-    EXPECT_TRUE(Save().bgmRecorded);
-    EXPECT_EQ(Save().bgmBlock, recorded);
+    EXPECT_TRUE(Save().musicPlaying);
+    EXPECT_EQ(Save().musicRecord, recorded);
   }
   Run("splay", {{"file", first}}, true);
   EXPECT_EQ(Music().IsPlaying(MusicId()), 2);

@@ -39,7 +39,7 @@ TEST_F(SoundEffectTags, SkippableSoundsAreNotStartedWhileSkipping) {
   Run("seplay", {{"id", "a"}, {"file", soft}, {"skippable", "1"}});
   EXPECT_EQ(Effects().GetVolume(before), -1);
   EXPECT_EQ(Effects().IsPlaying(SeId("a")), 0);
-  EXPECT_EQ(Save().seRecords.count("a"), 0u);
+  EXPECT_EQ(Save().soundRecords.count("a"), 0u);
   Run("seplay", {{"id", "a"}, {"file", soft}, {"skippable", "0"}});
   EXPECT_EQ(Effects().IsPlaying(SeId("a")), 1);
   T().commandSkip = false;
@@ -64,10 +64,10 @@ TEST_F(SoundEffectTags, FadeInHoldsOffTheGainVariableUntilItEnds) {
 TEST_F(SoundEffectTags, FadeOutDropsTheSoundAtItsEndAndTheRecordAtOnce) {
   Run("seplay", {{"id", "wind"}, {"file", loud}, {"loop", "1"}});
   const uint32_t id = SeId("wind");
-  ASSERT_EQ(Save().seRecords.count("wind"), 1u);
-  EXPECT_EQ(Save().seRecords["wind"].attributes.at("file"), loud);
+  ASSERT_EQ(Save().soundRecords.count("wind"), 1u);
+  EXPECT_EQ(Save().soundRecords["wind"].attributes.at("file"), loud);
   Run("sefadeout", {{"id", "wind"}, {"time", "1000"}});
-  EXPECT_EQ(Save().seRecords.count("wind"), 0u);
+  EXPECT_EQ(Save().soundRecords.count("wind"), 0u);
   Advance(200);
   Advance(700);
   EXPECT_EQ(Effects().GetVolume(id), 707);
@@ -106,7 +106,7 @@ TEST_F(SoundEffectTags, ALoopingRecordGoesWhicheverWayItsSoundStops) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Run("seplay", {{"id", "bell"}, {"file", loud}, {"loop", "1"}});
-    ASSERT_EQ(Save().seRecords.count("bell"), 1u);
+    ASSERT_EQ(Save().soundRecords.count("bell"), 1u);
     auto attributes = c.attributes;
     const std::string tag = attributes["tag"];
     attributes.erase("tag");
@@ -115,23 +115,23 @@ TEST_F(SoundEffectTags, ALoopingRecordGoesWhicheverWayItsSoundStops) {
     T().commandSkip = c.skipping;
     Run(tag, attributes);
     T().commandSkip = false;
-    EXPECT_EQ(Save().seRecords.count("bell"), 0u);
+    EXPECT_EQ(Save().soundRecords.count("bell"), 0u);
   }
   // A record whose sound no longer plays, as after a load that could not start it, goes too.
-  Save().seRecords["gone"] = Block("seplay", {{"id", "gone"}, {"file", "missing"}, {"loop", "1"}});
+  Save().soundRecords["gone"] = Block("seplay", {{"id", "gone"}, {"file", "missing"}, {"loop", "1"}});
   Run("sefadeout", {{"id", "gone"}, {"time", "100"}});
-  EXPECT_EQ(Save().seRecords.count("gone"), 0u);
+  EXPECT_EQ(Save().soundRecords.count("gone"), 0u);
 }
 
 TEST_F(SoundEffectTags, RestoringPlaysWithoutTouchingTheRecords) {
-  Save().seRecords["kept"] = Block("seplay", {{"id", "kept"}, {"file", loud}, {"loop", "1"}});
+  Save().soundRecords["kept"] = Block("seplay", {{"id", "kept"}, {"file", loud}, {"loop", "1"}});
   Run("seplay", {{"id", "kept"}, {"file", loud}, {"loop", "1"}}, true);
   EXPECT_EQ(Effects().IsPlaying(SeId("kept")), 2);
   Run("seplay", {{"id", "kept"}, {"file", soft}}, true);
   Run("sestop", {{"id", "kept"}}, true);
-  EXPECT_EQ(Save().seRecords.count("kept"), 1u);
+  EXPECT_EQ(Save().soundRecords.count("kept"), 1u);
   Run("seplay", {{"id", "new"}, {"file", loud}, {"loop", "1"}}, true);
-  EXPECT_EQ(Save().seRecords.count("new"), 0u);
+  EXPECT_EQ(Save().soundRecords.count("new"), 0u);
 }
 
 TEST_F(SoundEffectTags, OnceEndsWithItsFinishCallbackAndIsForgotten) {
@@ -176,7 +176,7 @@ TEST_F(SoundEffectTags, VoicePlaysAndJoinsThePageText) {
   Run("voice", {{"id", "v"}, {"file", loud}});
   Run("/voice", {});
   EXPECT_EQ(Effects().IsPlaying(SeId("v")), 1);
-  const auto& page = Save().textRecords[T().messageLayer];
+  const auto& page = Save().messageRecords[T().messageLayer];
   ASSERT_EQ(page.size(), 2u);
   EXPECT_EQ(page[0].name, "voice");
   EXPECT_EQ(page[1].name, "/voice");
@@ -186,7 +186,7 @@ TEST_F(SoundEffectTags, VoiceDoesNothingWhileAGameIsRebuilt) {
   Run("voice", {{"id", "v"}, {"file", loud}}, true);
   Run("/voice", {}, true);
   EXPECT_TRUE(T().seIds.empty());
-  EXPECT_TRUE(Save().textRecords[T().messageLayer].empty());
+  EXPECT_TRUE(Save().messageRecords[T().messageLayer].empty());
 }
 
 TEST_F(SoundEffectTags, BacklogReplayPlaysTheVoiceAndRecordsNothing) {
@@ -194,8 +194,15 @@ TEST_F(SoundEffectTags, BacklogReplayPlaysTheVoiceAndRecordsNothing) {
   T().ReplayVoice(Block("voice", {{"id", "v"}, {"file", loud}, {"loop", "1"}}));
   EXPECT_EQ(Effects().IsPlaying(SeId("v")), 2);
   EXPECT_NEAR(Loudest(), 16000, 200);
-  EXPECT_TRUE(Save().textRecords[T().messageLayer].empty());
-  EXPECT_EQ(Save().seRecords["v"].attributes.at("file"), soft);
+  EXPECT_TRUE(Save().messageRecords[T().messageLayer].empty());
+  EXPECT_EQ(Save().soundRecords["v"].attributes.at("file"), soft);
+}
+
+TEST_F(SoundEffectTags, AVoiceLinkInTheOpenBacklogSpeaks) {
+  T().ChangeStatus(CTaliven::STATUS_BACKLOG);
+  T().backLog->ExecuteTag(Block("voice", {{"id", "v"}, {"file", loud}}));
+  EXPECT_EQ(Effects().IsPlaying(SeId("v")), 1);
+  EXPECT_TRUE(Save().messageRecords[T().messageLayer].empty());
 }
 
 TEST_F(SoundEffectTags, ASoundThatCannotStartIsLoggedAndTheNameKeepsItsOldId) {

@@ -69,7 +69,7 @@ class SoundTagsTest : public TalivenTest {
   CSoundManager& Music() { return *T().musicManager; }
   CSoundManager& Effects() { return *T().seManager; }
   uint32_t MusicId() { return static_cast<uint32_t>(T().musicId); }
-  CSaveDataStandIn& Save() { return *T().saveData; }
+  CSaveData& Save() { return *T().saveData; }
 };
 
 }  // namespace taliven::testing
