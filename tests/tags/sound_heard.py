@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
-"""Plays tests/games/sound through SDL's disk audio driver and checks what was heard.
+"""Plays a sound game of tests/games through SDL's disk audio driver and checks what was heard.
 
-The game's two sounds are written here (a 440 Hz music track and an 880 Hz beep); the engine
-runs headless in a temporary copy of the game, its log must equal expected.txt, and the recorded
-output must hold the music at half gain, the beep over it at full gain, then the music's
-one-second sine-in fade into silence.
+The games' sounds are written here (a 440 Hz music track and an 880 Hz beep); the engine runs
+headless in a temporary copy of the game, its log must equal expected.txt, and the recorded output
+must hold what the game plays:
+  sound      the music at half gain, the beep over it at full gain, then the music's one-second
+             sine-in fade into silence;
+  soundload  the music, half a second of silence after it is stopped, then the music again once
+             the game saved while it played is loaded.
 """
 import argparse
 import array
@@ -62,7 +65,8 @@ def fit(levels, curve):
     return best
 
 
-def check(raw_path):
+def tones(raw_path):
+    """The music's and the beep's amplitude in every window of the recorded left channel."""
     with open(raw_path, "rb") as raw:
         stereo = array.array("h")
         stereo.frombytes(raw.read())
@@ -72,6 +76,45 @@ def check(raw_path):
     windows = len(left) // WINDOW
     music = [amplitude(left, w * WINDOW, MUSIC_HZ) for w in range(windows)]
     beep = [amplitude(left, w * WINDOW, BEEP_HZ) for w in range(windows)]
+    return music, beep
+
+
+def runs(levels, threshold):
+    """(first, last) window of every run above the threshold."""
+    found = []
+    for w, level in enumerate(levels):
+        if level > threshold:
+            if found and found[-1][1] == w - 1:
+                found[-1][1] = w
+            else:
+                found.append([w, w])
+    return found
+
+
+def check_load(raw_path):
+    music, beep = tones(raw_path)
+    problems = []
+    heard = runs(music, FILE_LEVEL / 2)
+    if len(heard) != 2:
+        return ["the music is heard in %d stretches, not 2: %s" % (len(heard), heard)]
+    (a_first, a_last), (b_first, b_last) = heard
+    if not 0.35 <= (a_last - a_first + 1) * 0.05 <= 0.8:
+        problems.append("the music plays %.2f s before the save, not about 0.5 s" % ((a_last - a_first + 1) * 0.05))
+    gap = music[a_last + 2:b_first - 1]
+    if not 0.3 <= (b_first - a_last - 1) * 0.05 <= 1.0 or any(a > FILE_LEVEL * 0.03 for a in gap):
+        problems.append("no silence of about 0.5 s between stopping the music and loading")
+    if (b_last - b_first + 1) * 0.05 < 0.4:
+        problems.append("the loaded music plays only %.2f s" % ((b_last - b_first + 1) * 0.05))
+    level = sorted(music[b_first + 1:b_last])[(b_last - b_first - 1) // 2]
+    if abs(level - FILE_LEVEL) > FILE_LEVEL * 0.12:
+        problems.append("the loaded music is heard at %.0f, not about %d" % (level, FILE_LEVEL))
+    if any(a > 300 for a in beep):
+        problems.append("a beep is heard")
+    return problems
+
+
+def check(raw_path):
+    music, beep = tones(raw_path)
     half = FILE_LEVEL / 2
     problems = []
 
@@ -143,7 +186,7 @@ def main():
             if run.stdout != expected.read():
                 print("the log differs from expected.txt:\n" + run.stdout.decode(errors="replace"))
                 return 1
-        problems = check(raw)
+        problems = (check_load if os.path.basename(os.path.normpath(args.game)) == "soundload" else check)(raw)
         for problem in problems:
             print(problem)
         return 1 if problems else 0
