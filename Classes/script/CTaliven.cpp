@@ -9,6 +9,7 @@
 #include "babel/babel.h"
 #include "base/CDynamicVariables.h"
 #include "base/CTalivenPackFile.h"
+#include "platform/audio/Audio.h"
 #include "platform/os/OsServices.h"
 #include "sound/CVorbisLoader.h"
 #include "sound/CWaveLoader.h"
@@ -69,7 +70,9 @@ CTaliven::CTaliven(CGameWindow& window)
     babel::init();
     BindDefaultKeys();
     variables->AddQuoteChar('\'');
-    soundPlayerFactory = std::make_unique<CDxSoundFactory>(window.GetHandle());
+    // The sound device stays open for the interpreter's life: reopened at every silence it would
+    // cost a start-up delay each time, and a recording driver would start its file again.
+    soundPlayerFactory = std::make_unique<CDxSoundFactory>(window.GetHandle(), audio::OpenDefaultDevice());
     soundLoaders->AddLoader(new CVorbisLoader());
     soundLoaders->AddLoader(new CWaveLoader());
     musicManager = std::make_unique<CSoundManager>(soundPlayerFactory.get(), soundLoaders.get());
@@ -79,9 +82,12 @@ CTaliven::CTaliven(CGameWindow& window)
 CTaliven::~CTaliven()
 {
     scripts.clear();
+    // The fades outlive the interpreter in the registry; none may reach a deleted manager.
     for (const auto& entry : seTweens) {
         StopTween(entry.second);
     }
+    StopTween(musicTween);
+    StopTween(previousMusicTween);
     if (debuggerChannel) {
         debuggerChannel->Send("EXIT", 5);
     }
@@ -198,8 +204,10 @@ void CTaliven::ApplyVolumes()
             ended.push_back(id);
         }
     }
+    // A sound that has stopped by itself is not started again by a load either.
     for (const std::string& id : ended) {
         seIds.erase(id);
+        saveData->soundRecords.erase(id);
     }
 }
 

@@ -107,6 +107,9 @@ public:
     void HideLayer(const std::string& name);
     void SkipTransition();
     void StopSoundEffect(const std::string& id);
+    // Plays the voice of a voice block shown again from the backlog, under the block's id like a
+    // sound effect, and records nothing: the dispatcher's restoring flag keeps voice silent there.
+    void ReplayVoice(const CScriptBlock& block);
     void OnDialogResult(int button, const std::string& text);
     void SetVariableText(const std::string& name, const std::string& text);
     void OnTextInputClosed();
@@ -264,6 +267,22 @@ private:
     void TagDebug(CScriptBlock& block, bool restoring);
     void TagDebugReload(CScriptBlock& block, bool restoring);
     void TagNothing(CScriptBlock& block, bool restoring);
+    // Music tags.
+    void TagMusicPlay(CScriptBlock& block, bool restoring);
+    void TagMusicFade(CScriptBlock& block, bool restoring);
+    void TagMusicStop(CScriptBlock& block, bool restoring);
+    void TagMusicCrossFade(CScriptBlock& block, bool restoring);
+    // Sound-effect and voice tags.
+    void TagSePlay(CScriptBlock& block, bool restoring);
+    void TagSeStop(CScriptBlock& block, bool restoring);
+    void TagVoice(CScriptBlock& block, bool restoring);
+    void TagVoiceEnd(CScriptBlock& block, bool restoring);
+    // Starts the block's sound effect under its id; a looping one is recorded for loading when
+    // `record` is set.
+    void StartSoundEffect(const CScriptBlock& block, bool record);
+    // A registered volume fade of one sound with the given easing; its registry id.
+    unsigned StartVolumeFade(CSoundManager& manager, uint32_t id, int from, int to, int time, int easeType,
+                             std::function<void()> onComplete = {});
     // Save, load, calllua and file tags.
     void TagSave(CScriptBlock& block, bool restoring);
     void TagLoad(CScriptBlock& block, bool restoring);
@@ -279,10 +298,6 @@ private:
     void TagStandIn(CScriptBlock& block, bool restoring);
     void TagSetOnStandIn(CScriptBlock& block, bool restoring);
     void TagDelOnStandIn(CScriptBlock& block, bool restoring);
-    void TagMusicPlayStandIn(CScriptBlock& block, bool restoring);
-    void TagMusicStopStandIn(CScriptBlock& block, bool restoring);
-    void TagSePlayStandIn(CScriptBlock& block, bool restoring);
-    void TagSeStopStandIn(CScriptBlock& block, bool restoring);
     void TagLinkResetStandIn(CScriptBlock& block, bool restoring);
     void TagLayerDeleteStandIn(CScriptBlock& block, bool restoring);
     void TagHttpStandIn(CScriptBlock& block, bool restoring);
