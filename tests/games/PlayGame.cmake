@@ -2,21 +2,31 @@
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 file(GLOB game_files ${GAME_DIR}/*)
-list(FILTER game_files EXCLUDE REGEX "/expected\\.txt$")
+list(FILTER game_files EXCLUDE REGEX "/(expected\\.txt|runs)$")
 file(COPY ${game_files} DESTINATION ${WORK_DIR})
 file(COPY ${ENGINE} DESTINATION ${WORK_DIR})
 get_filename_component(engine_name ${ENGINE} NAME)
-execute_process(COMMAND ${WORK_DIR}/${engine_name}
-  WORKING_DIRECTORY ${WORK_DIR}
-  OUTPUT_VARIABLE output
-  ERROR_VARIABLE errors
-  RESULT_VARIABLE result
-  TIMEOUT 30)
+# A file "runs" holding N plays the game N times in the same folder (saves carry over); the
+# printed texts of all runs are compared together.
+set(runs 1)
+if(EXISTS ${GAME_DIR}/runs)
+  file(STRINGS ${GAME_DIR}/runs runs LIMIT_COUNT 1)
+endif()
+set(output "")
+foreach(run RANGE 1 ${runs})
+  execute_process(COMMAND ${WORK_DIR}/${engine_name}
+    WORKING_DIRECTORY ${WORK_DIR}
+    OUTPUT_VARIABLE run_output
+    ERROR_VARIABLE errors
+    RESULT_VARIABLE result
+    TIMEOUT 30)
+  string(APPEND output "${run_output}")
+  if(NOT result STREQUAL "0")
+    message(FATAL_ERROR "run ${run} of the engine ended with ${result}\n${errors}")
+  endif()
+endforeach()
 file(WRITE ${WORK_DIR}/output.txt "${output}")
 file(READ ${GAME_DIR}/expected.txt expected)
-if(NOT result STREQUAL "0")
-  message(FATAL_ERROR "the engine ended with ${result}\n${errors}")
-endif()
 if(NOT output STREQUAL expected)
   message(FATAL_ERROR "output differs from expected.txt:\n--- printed\n${output}--- expected\n${expected}")
 endif()
