@@ -4,8 +4,8 @@
 
 #include "app/CGameApplication.h"
 #include "app/CGameWindow.h"
-#include "app/CInterpreterStandIn.h"
 #include "base/CPoint.h"
+#include "script/CTaliven.h"
 
 namespace taliven {
 
@@ -16,7 +16,7 @@ class CInput;
 // wheel, and the exit of screen-saver mode on input.
 class CMainWindow : public CGameApplication, public CGameWindow {
  public:
-  using Interpreter = CInterpreterStandIn;
+  using Interpreter = CTaliven;
 
   CMainWindow();
   ~CMainWindow() override;

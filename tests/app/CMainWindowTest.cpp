@@ -26,7 +26,7 @@ class MainWindowTest : public ::testing::Test {
     std::random_device random;
     folder = fs::temp_directory_path() / ("taliven-main-" + std::to_string(random()));
     fs::create_directories(folder);
-    std::ofstream(folder / "main.iet") << "*start\n";
+    std::ofstream(folder / "main.iet") << "*start\n[stop]\n";
     settings.SetString("ini.Boot", os::EnginePathOf((folder / "main.iet").string()));
     settings.SetInt("ini.Width", 800);
     settings.SetInt("ini.Height", 600);
@@ -64,7 +64,7 @@ TEST_F(MainWindowTest, OpensCentredAtTheRequestedSizeAndBoots) {
   EXPECT_EQ(window->GetHeight(), 600);
   EXPECT_EQ(fake->GetWindowRect(window->GetHandle()), (WindowRect{109, 71, 915, 696}));
   EXPECT_EQ(GetInput(), InitInput(nullptr));
-  EXPECT_EQ(Interpreter().GetStatus(), Status::STATUS_STOP);
+  EXPECT_EQ(Interpreter().GetStatus(), Status::STATUS_RUN);
   EXPECT_TRUE(fake->boxes.empty());
 }
 
@@ -72,7 +72,7 @@ TEST_F(MainWindowTest, MissingBootScriptFailsAndNothingIsSavedOnTheWayOut) {
   settings.SetString("ini.Boot", os::EnginePathOf((folder / "absent.iet").string()));
   EXPECT_TRUE(Create());
   fake->Send(window->GetHandle(), WM_DESTROY, 0, 0);
-  EXPECT_EQ(Interpreter().saveOnExitCount, 0);
+  EXPECT_EQ(Interpreter().saveData->forcedSystemSaves, 0);
 }
 
 TEST_F(MainWindowTest, SoftwareModeNeedsTheWholeClientArea) {
@@ -102,24 +102,24 @@ TEST_F(MainWindowTest, CloseSavesOnceAndQuits) {
   Post(WM_CLOSE);
   Post(WM_SYSKEYDOWN, VK_F4, 0);
   EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(Interpreter().saveOnExitCount, 1);
+  EXPECT_EQ(Interpreter().saveData->forcedSystemSaves, 1);
   EXPECT_TRUE(fake->IsWindow(window->GetHandle()));  // the native window goes with the object
 }
 
 TEST_F(MainWindowTest, CloseAfterTheScriptEndedQuitsWithoutSaving) {
   ASSERT_FALSE(Create());
-  Interpreter().SetStatus(Status::STATUS_EXIT);
+  Interpreter().caret.SetStatus(Status::STATUS_EXIT);
   Post(WM_CLOSE);
   Run();
-  EXPECT_EQ(Interpreter().saveOnExitCount, 0);
+  EXPECT_EQ(Interpreter().saveData->forcedSystemSaves, 0);
 }
 
 TEST_F(MainWindowTest, ScriptEndPostsDestroyFromTheFrame) {
   ASSERT_FALSE(Create());
-  Interpreter().SetStatus(Status::STATUS_EXIT);
+  Interpreter().caret.SetStatus(Status::STATUS_EXIT);
   EXPECT_EQ(Run(), 0);  // the frame's WM_DESTROY leads to the quit
-  EXPECT_EQ(Interpreter().updateCount, 1);
-  EXPECT_EQ(Interpreter().saveOnExitCount, 0);
+  EXPECT_EQ(Interpreter().stage->updateCount, 1);
+  EXPECT_EQ(Interpreter().saveData->forcedSystemSaves, 0);
 }
 
 TEST_F(MainWindowTest, AltEnterSwitchesOncePerPress) {
@@ -140,7 +140,7 @@ TEST_F(MainWindowTest, SizeMessagesReachTheInterpreter) {
   Post(WM_SIZE, SIZE_MAXIMIZED, MakeLParam(1024, 768));
   Post(WM_CLOSE);
   Run();
-  EXPECT_EQ(Interpreter().layoutCount, 2);  // the restore and the full-screen switch
+  EXPECT_EQ(Interpreter().stage->resizeCount, 2);  // the restore and the full-screen switch
   EXPECT_TRUE(window->IsFullScreen());
 }
 
@@ -163,21 +163,22 @@ TEST_F(MainWindowTest, FramesPollInputExceptUnderTheDialog) {
   window->GetFps().Wait();
   window->Update();
   EXPECT_EQ(fake->ReadKeyboardCalls() - before, 1);
-  EXPECT_EQ(Interpreter().lastUpdateTime, window->GetFps().GetTime());
-  Interpreter().SetStatus(Status::STATUS_DIALOG);
+  EXPECT_EQ(Interpreter().frameTime, window->GetFps().GetTime());
+  Interpreter().caret.SetStatus(Status::STATUS_DIALOG);
   window->Update();
   EXPECT_EQ(fake->ReadKeyboardCalls() - before, 1);
-  EXPECT_EQ(Interpreter().updateCount, 2);
+  EXPECT_EQ(Interpreter().stage->updateCount, 2);
 }
 
 TEST_F(MainWindowTest, SkippingTurnsPacingOff) {
   ASSERT_FALSE(Create());
-  Interpreter().SetSkipping(true);
+  Interpreter().skipUnread = true;
+  Interpreter().commandSkip = true;
   window->Update();
   std::uint32_t before = GetTimer()->GetTime();
   for (int i = 0; i < 5; ++i) window->GetFps().Wait();
   EXPECT_EQ(GetTimer()->GetTime(), before);
-  Interpreter().SetSkipping(false);
+  Interpreter().commandSkip = false;
   window->Update();
   window->GetFps().Wait();
   window->GetFps().Wait();
@@ -199,7 +200,7 @@ TEST_P(ScreenSaverTest, InputEndsTheSaverAndSaves) {
   EXPECT_TRUE(window->IsFullScreen());
   Post(GetParam().message, GetParam().wParam, GetParam().lParam);
   Run();
-  EXPECT_EQ(Interpreter().saveOnExitCount, 1) << GetParam().name;
+  EXPECT_EQ(Interpreter().saveData->forcedSystemSaves, 1) << GetParam().name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Events, ScreenSaverTest,

@@ -1,0 +1,283 @@
+#pragma once
+
+#include "app/CTalivenKeyConfig.h"
+#include "base/CRect.h"
+#include "script/CBackLogStandIn.h"
+#include "script/CLuaStandIn.h"
+#include "script/CSaveDataStandIn.h"
+#include "script/CScriptBlock.h"
+#include "script/CStageStandIn.h"
+#include "script/CTalivenCaret.h"
+#include "script/CTalivenGlyphInfo.h"
+#include "script/CTalivenHttpStandIn.h"
+#include "script/CTalivenIconInfo.h"
+#include "script/CTalivenVariables.h"
+#include "sound/CSoundLoaders.h"
+#include "sound/CSoundManager.h"
+#include "sound/ISoundPlayerFactory.h"
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace taliven {
+
+class CGameWindow;
+class CInput;
+class CProcessCommunication;
+
+// The scenario interpreter: loads scenario files, runs their blocks frame by frame through its
+// status machine, dispatches tags to their handlers or to macros, and owns every long-lived object
+// of the engine. One per process, on the start-up thread. Operations that load, find or move
+// answer true on failure.
+class CTaliven {
+public:
+    using CCaret = CTalivenCaret;
+    using CGlyphInfo = CTalivenGlyphInfo;
+    using CIconInfo = CTalivenIconInfo;
+    using CTalivenKeyConfig = ::taliven::CTalivenKeyConfig;
+    using STATUS = CTalivenCaret::STATUS;
+    using enum CTalivenCaret::STATUS;
+    // A tag handler: the dispatcher's expanded copy of the block and the restoring flag.
+    using TagHandler = void (CTaliven::*)(CScriptBlock& block, bool restoring);
+    // Reads a script file whole into text; true when it cannot be opened. The default reads
+    // through the pack files.
+    using ScriptReader = std::function<bool(const std::string& name, std::string& text)>;
+
+    static constexpr size_t kLogBufferSize = 10240;
+
+    // Needs the input singleton (InitInput). Loads no script and reads no setting.
+    explicit CTaliven(CGameWindow& window);
+    ~CTaliven();
+    CTaliven(const CTaliven&) = delete;
+    CTaliven& operator=(const CTaliven&) = delete;
+
+    // Start or restart of the game from ini.Boot; true when the boot script cannot be loaded.
+    bool Boot();
+    // One frame at time `now` (ms, wrapping).
+    void Update(uint32_t now);
+    void Render();
+    STATUS GetStatus() const { return caret.GetStatus(); }
+    // Sets a status with its side effects (saves, hooks, event blocks); nothing while restoring.
+    void ChangeStatus(STATUS status);
+    // Leaves a modal status for the one before and runs the layer events held back meanwhile.
+    void ResumeStatus();
+
+    bool Jump(std::string file, std::string label);
+    bool Call(std::string file, std::string label);
+    // True when the call stack was empty (nothing changes then).
+    bool Return();
+    // Starts an event handler block (file, label, call, handler); true when nothing ran.
+    bool RunHandler(const CScriptBlock& block);
+    void OnLayerEvent(int type, bool penetration, const CScriptBlock& block);
+
+    void Dispatch(CScriptBlock block, bool restoring);
+    void CallMacro(CScriptBlock& block, bool restoring);
+    // Loads name (or name + ".iet") once; name becomes the key the blocks are stored under.
+    bool LoadScript(std::string& name);
+
+    // Writes one line when debug mode is on and level is within the log level. Text is in the
+    // game's character set; the console receives it as UTF-8.
+    void Log(int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    void InitSystemVariables();
+    void ApplyVolumes();
+    void LayoutTextField();
+    void OnWindowResized();
+    void SaveOnExit();
+
+    bool IsSkipping() const { return skipAllowed && (commandSkip || controlSkip); }
+    bool IsSoftware() const { return stage->IsSoftware(); }
+    void SetAutoMode(bool on, bool force);
+    void SetAutoModeAllowed(bool allowed);
+    void SetSkipAllowed(bool allowed);
+    void SetCommandSkip(bool on, bool force);
+    void SetControlSkip(bool on, bool force);
+    void ShowClickGlyph();
+    void HideClickGlyph();
+    void ShowLayer(const std::string& name);
+    void HideLayer(const std::string& name);
+    void SkipTransition();
+    void StopSoundEffect(const std::string& id);
+    void OnDialogResult(int button, const std::string& text);
+    void SetVariableText(const std::string& name, const std::string& text);
+    void OnTextInputClosed();
+
+    // The handler bound to a tag name, or null.
+    TagHandler FindTagHandler(const std::string& name) const;
+    size_t GetTagCount() const { return tagHandlers.size(); }
+    void SetScriptReader(ScriptReader reader) { scriptReader = std::move(reader); }
+    // A built-in message (UTF-8 in the source) in the game's character set.
+    std::string Localize(const char* utf8) const;
+
+    // Members, in the order the interpreter is built.
+    std::unique_ptr<CStageStandIn> stage;
+    bool clickEventThisFrame = false;
+    bool rolloverEventThisFrame = false;
+    bool autoModeAllowed = false;
+    bool autoMode = false;
+    std::map<std::string, CIconInfo> autoModeIcons;
+    bool skipAllowed = true;
+    bool commandSkip = false;
+    bool controlSkip = false;
+    std::unordered_map<std::string, TagHandler> tagHandlers;
+    CInput* input = nullptr;
+    std::unique_ptr<CTalivenKeyConfig> keyConfig;
+    CRect textFieldRect;
+    std::unique_ptr<CTalivenVariables> variables;
+    std::unique_ptr<CBackLogStandIn> backLog;
+    std::unique_ptr<CSaveDataStandIn> saveData;
+    uint32_t frameTime = 0;
+    std::vector<std::function<void()>> pendingCalls;
+    std::mt19937 randomEngine;
+    std::uniform_int_distribution<int> randomDistribution{0, 65535};
+    int32_t charset = 0;
+    std::map<std::string, std::vector<std::unique_ptr<CScriptBlock>>> scripts;
+    std::unordered_map<std::string, std::unordered_map<std::string, int>> labels;
+    std::vector<std::string> macroFiles;
+    std::map<std::string, std::unordered_set<int>> readBlocks;
+    bool readTracking = true;
+    bool currentBlockRead = false;
+    CCaret caret;
+    std::deque<CCaret> callStack;
+    std::deque<CScriptBlock> deferredEvents;
+    bool rclickRequested = false;
+    bool hideRequested = false;
+    bool backlogRequested = false;
+    bool rclickAllowed = false;
+    std::string rclickFile = "rclick.iet";
+    bool inRclick = false;
+    int32_t rclickCallDepth = 0;
+    int32_t autosaveMode = 0;
+    std::array<char, kLogBufferSize> logBuffer{};
+    std::string debuggerLog;
+    int32_t debugMode = 0;
+    int32_t debugLevel = 0;
+    std::string dialogVarName;
+    std::string dialogTextFieldVar;
+    int32_t dialogTextFieldSize = 0;
+    bool stopByClick = true;
+    bool stopByStop = true;
+    std::vector<std::string> syncSe;
+    bool skipUnread = false;
+    std::string messageLayer;
+    std::deque<std::string> messageLayerStack;
+    bool rubyOpen = false;
+    std::string rubyBase;
+    std::string rubyText;
+    bool hideAllowed = false;
+    std::set<std::string> hideLayers;
+    bool backlogAllowed = false;
+    bool backlogWrite = true;
+    bool backlogIncludeFont = true;
+    std::string backlogLayer = "backlog";
+    std::set<std::string> backlogHideLayers;
+    std::map<std::string, CIconInfo> backlogLayerIcons;
+    std::map<std::string, CGlyphInfo> glyphInfos;
+    std::string shownGlyph;
+    unsigned transitionTween = 0;
+    std::set<std::string> tweenSetTargets;
+    int32_t screenDirection = 0;
+    int32_t previousScreenDirection = 0;
+    std::map<int, CScriptBlock> keyEvents;
+    CScriptBlock automodeInEvent;
+    CScriptBlock automodeOutEvent;
+    CScriptBlock commandSkipInEvent;
+    CScriptBlock commandSkipOutEvent;
+    CScriptBlock controlSkipInEvent;
+    CScriptBlock controlSkipOutEvent;
+    CScriptBlock hideInEvent;
+    CScriptBlock hideOutEvent;
+    CScriptBlock backlogInEvent;
+    CScriptBlock backlogOutEvent;
+    CScriptBlock dirChangeEvent;
+    std::unique_ptr<CSoundLoaders> soundLoaders;
+    std::unique_ptr<ISoundPlayerFactory> soundPlayerFactory;
+    std::unique_ptr<CSoundManager> musicManager;
+    int32_t musicId = 0;
+    int32_t previousMusicId = 0;
+    unsigned musicTween = 0;
+    unsigned previousMusicTween = 0;
+    std::unique_ptr<CSoundManager> seManager;
+    std::map<std::string, int> seIds;
+    std::map<std::string, unsigned> seTweens;
+    std::string onEnterFrameHook;
+    std::string onClickWaitInHook;
+    std::string onClickWaitOutHook;
+    std::string onSaveHook;
+    std::string onLoadHook;
+    std::unique_ptr<CTalivenHttpStandIn> http;
+    std::unique_ptr<CLuaStandIn> luaBinding;
+    std::unique_ptr<CProcessCommunication> debuggerChannel;
+    int32_t videoSkipMode = 0;
+    // The window title the caption tag last set (the window layer has no title setter yet).
+    std::string windowCaption;
+
+private:
+    void BindTags();
+    void BindDefaultKeys();
+    void RunStatusLoop(uint32_t now);
+    // The interactive checks of a click wait or stop; true when the frame's update ends.
+    bool RunInteractiveChecks(bool& done, bool& nextPass);
+    bool RunWaitChecks(uint32_t now, bool& done);
+    void DebugReload();
+    void EnterHiddenWindows(const std::set<std::string>& layers);
+    void LeaveHiddenWindows(const std::set<std::string>& layers);
+    void CallHook(std::string& hook, const char* what);
+    void SendDebuggerLog();
+    // A wait-until time that is never 0, the value meaning no wait.
+    uint32_t WaitTimeAfter(uint32_t milliseconds) const;
+    void StartReveal(bool evenWhileSkipping);
+    void WriteLogLine(const std::string& line);
+
+    // Flow tags.
+    void TagGoto(CScriptBlock& block, bool restoring);
+    void TagIf(CScriptBlock& block, bool restoring);
+    void TagTag(CScriptBlock& block, bool restoring);
+    void TagJump(CScriptBlock& block, bool restoring);
+    void TagCall(CScriptBlock& block, bool restoring);
+    void TagReturn(CScriptBlock& block, bool restoring);
+    void TagExit(CScriptBlock& block, bool restoring);
+    void TagLua(CScriptBlock& block, bool restoring);
+    void TagWait(CScriptBlock& block, bool restoring);
+    void TagClickWait(CScriptBlock& block, bool restoring);
+    void TagStop(CScriptBlock& block, bool restoring);
+    void TagReset(CScriptBlock& block, bool restoring);
+    void TagMacroAdd(CScriptBlock& block, bool restoring);
+    void TagMacroDel(CScriptBlock& block, bool restoring);
+    // The var tag.
+    void TagVar(CScriptBlock& block, bool restoring);
+    // System and debugging tags.
+    void TagCaption(CScriptBlock& block, bool restoring);
+    void TagOpenBrowser(CScriptBlock& block, bool restoring);
+    void TagCallNative(CScriptBlock& block, bool restoring);
+    void TagExec(CScriptBlock& block, bool restoring);
+    void TagDebugPrint(CScriptBlock& block, bool restoring);
+    void TagDebug(CScriptBlock& block, bool restoring);
+    void TagDebugReload(CScriptBlock& block, bool restoring);
+    void TagNothing(CScriptBlock& block, bool restoring);
+    // Handlers of the tag families still to come: each does nothing until its subsystem lands.
+    void TagStandIn(CScriptBlock& block, bool restoring);
+    void TagSetOnStandIn(CScriptBlock& block, bool restoring);
+    void TagDelOnStandIn(CScriptBlock& block, bool restoring);
+    void TagMusicPlayStandIn(CScriptBlock& block, bool restoring);
+    void TagMusicStopStandIn(CScriptBlock& block, bool restoring);
+    void TagSePlayStandIn(CScriptBlock& block, bool restoring);
+    void TagSeStopStandIn(CScriptBlock& block, bool restoring);
+    void TagLinkResetStandIn(CScriptBlock& block, bool restoring);
+    void TagLayerDeleteStandIn(CScriptBlock& block, bool restoring);
+    void TagHttpStandIn(CScriptBlock& block, bool restoring);
+
+    CGameWindow& window;
+    ScriptReader scriptReader;
+};
+
+} // namespace taliven

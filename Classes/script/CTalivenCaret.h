@@ -1,0 +1,70 @@
+#pragma once
+
+#include "base/ISerializable.h"
+#include "script/CScriptBlock.h"
+
+#include <cstdint>
+#include <deque>
+#include <string>
+
+namespace taliven {
+
+// The interpreter's script position: file and index of the next block, the wait it is in, blocks
+// to run before the next one, and the status with the status before it. Also the unit of the call
+// stack. Known to the interpreter as CTaliven::CCaret.
+class CTalivenCaret : public ISerializable {
+public:
+    enum STATUS : int32_t {
+        STATUS_RUN = 0,
+        STATUS_CLICK_WAIT,
+        STATUS_SKIPPABLE_WAIT,
+        STATUS_STOP,
+        STATUS_WAIT,
+        STATUS_HIDE,
+        STATUS_BACKLOG,
+        STATUS_VIDEO,
+        STATUS_HTTP,
+        STATUS_DIALOG,
+        STATUS_RESERVED,
+        STATUS_RESTORE,
+        STATUS_EXIT,
+    };
+
+    CTalivenCaret() = default;
+    CTalivenCaret(const std::string& file, int32_t index) : file(file), index(index) {}
+    CTalivenCaret(const CTalivenCaret&) = default;
+    CTalivenCaret& operator=(const CTalivenCaret&) = default;
+    ~CTalivenCaret() override = default;
+
+    STATUS GetStatus() const { return status; }
+    // The status pair moves on; no side effect.
+    void SetStatus(STATUS value)
+    {
+        previousStatus = status;
+        status = value;
+    }
+    void RestoreStatus() { status = previousStatus; }
+    // A timed wait or a text wait is pending.
+    bool IsWaitPending() const { return waitUntil != 0 || waitReveal || waitClear; }
+
+    // A caret saved in a wait reads back running with the waited status as its previous one; one
+    // saved in a modal status reads back in the status it came from. The wait time is never written.
+    void Write(CSerializer& archive) override;
+    void Read(CSerializer& archive) override;
+
+    std::string file;
+    int32_t index = 0;
+    uint32_t waitUntil = 0;
+    bool waitReveal = false;
+    bool waitClear = false;
+    bool waitSound = false;
+    int32_t waitSoundId = 0;
+    bool waitVideo = false;
+    std::string waitVideoName;
+    std::deque<CScriptBlock> queue;
+    bool noGlyph = false;
+    STATUS status = STATUS_RUN;
+    STATUS previousStatus = STATUS_RUN;
+};
+
+} // namespace taliven

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "script/CScriptBlock.h"
+
+#include <climits>
+#include <cstdlib>
+#include <string>
+
+namespace taliven::tags {
+
+// An attribute's text; empty when absent (the block is not changed).
+inline const std::string& Attribute(const CScriptBlock& block, const char* key)
+{
+    static const std::string empty;
+    auto found = block.attributes.find(key);
+    return found == block.attributes.end() ? empty : found->second;
+}
+
+inline bool Has(const CScriptBlock& block, const char* key) { return block.attributes.count(key) != 0; }
+
+// The number an attribute starts with, as atoi reads it, held to the 32-bit range.
+inline int Number(const std::string& text)
+{
+    const long long value = std::strtoll(text.c_str(), nullptr, 10);
+    if (value > INT_MAX) {
+        return INT_MAX;
+    }
+    if (value < INT_MIN) {
+        return INT_MIN;
+    }
+    return static_cast<int>(value);
+}
+
+inline int Number(const CScriptBlock& block, const char* key) { return Number(Attribute(block, key)); }
+
+} // namespace taliven::tags

@@ -1,0 +1,74 @@
+#include "app/CProcessCommunication.h"
+#include "app/OsHelpers.h"
+#include "script/CTaliven.h"
+#include "tags/TagAttributes.h"
+
+namespace taliven {
+
+using tags::Attribute;
+using tags::Has;
+using tags::Number;
+
+void CTaliven::TagCaption(CScriptBlock& block, bool)
+{
+    // The window layer has no title setter yet; the title is kept until it does.
+    windowCaption = Attribute(block, "data");
+}
+
+void CTaliven::TagOpenBrowser(CScriptBlock& block, bool) { OpenUrl(Attribute(block, "url")); }
+
+void CTaliven::TagCallNative(CScriptBlock& block, bool)
+{
+    variables->SetString(Attribute(block, "result"), CallNativePlugin(Attribute(block, "module"),
+                                                                      Attribute(block, "method"),
+                                                                      Attribute(block, "param")));
+}
+
+void CTaliven::TagExec(CScriptBlock& block, bool)
+{
+    const std::string& command = Attribute(block, "command");
+    bool* request = nullptr;
+    if (command == "rclick") {
+        request = &rclickRequested;
+    } else if (command == "hide") {
+        request = &hideRequested;
+    } else if (command == "backlog") {
+        request = &backlogRequested;
+    } else if (command == "automode") {
+        SetAutoMode(true, true);
+    } else if (command == "skip") {
+        SetCommandSkip(!commandSkip, true);
+    } else if (command == "fullscreen") {
+        OnWindowResized();
+    }
+    if (request) {
+        *request = true;
+        ChangeStatus(STATUS_WAIT);
+        caret.waitUntil = WaitTimeAfter(0);
+    }
+}
+
+void CTaliven::TagDebugPrint(CScriptBlock& block, bool)
+{
+    Log(Number(block, "level"), "%s(%d): %s %s", caret.file.c_str(), block.line, block.name.c_str(),
+        Attribute(block, "data").c_str());
+}
+
+void CTaliven::TagDebug(CScriptBlock& block, bool)
+{
+    if (Has(block, "mode")) {
+        debugMode = Number(block, "mode");
+    }
+    if (Has(block, "level")) {
+        debugLevel = Number(block, "level");
+    }
+    if (debugMode == 2 && !debuggerChannel) {
+        debuggerChannel = std::make_unique<CProcessCommunication>("Taliven_Debug", 0);
+    }
+}
+
+void CTaliven::TagDebugReload(CScriptBlock&, bool) { DebugReload(); }
+
+void CTaliven::TagNothing(CScriptBlock&, bool) {}
+
+} // namespace taliven

@@ -1,0 +1,22 @@
+# Plays one game: GAME_DIR (with expected.txt), ENGINE (the taliven binary), WORK_DIR (scratch).
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
+file(GLOB game_files ${GAME_DIR}/*)
+list(FILTER game_files EXCLUDE REGEX "/expected\\.txt$")
+file(COPY ${game_files} DESTINATION ${WORK_DIR})
+file(COPY ${ENGINE} DESTINATION ${WORK_DIR})
+get_filename_component(engine_name ${ENGINE} NAME)
+execute_process(COMMAND ${WORK_DIR}/${engine_name}
+  WORKING_DIRECTORY ${WORK_DIR}
+  OUTPUT_VARIABLE output
+  ERROR_VARIABLE errors
+  RESULT_VARIABLE result
+  TIMEOUT 30)
+file(WRITE ${WORK_DIR}/output.txt "${output}")
+file(READ ${GAME_DIR}/expected.txt expected)
+if(NOT result STREQUAL "0")
+  message(FATAL_ERROR "the engine ended with ${result}\n${errors}")
+endif()
+if(NOT output STREQUAL expected)
+  message(FATAL_ERROR "output differs from expected.txt:\n--- printed\n${output}--- expected\n${expected}")
+endif()
