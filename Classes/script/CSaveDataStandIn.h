@@ -1,5 +1,10 @@
 #pragma once
 
+#include "script/CScriptBlock.h"
+#include "text/CFontProperty.h"
+
+#include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -30,6 +35,12 @@ public:
     bool lastSaveHadBacklog = false;
     std::vector<std::string> loads;
     int clears = 0;
+    // Per message layer: the text tags of the current page, the font stack at its start, and the
+    // last indent or prohibit block of the current and of the ended page.
+    std::map<std::string, std::vector<CScriptBlock>> textRecords;
+    std::map<std::string, std::deque<CFontProperty>> pageFonts;
+    std::map<std::string, CScriptBlock> pendingPageSettings;
+    std::map<std::string, CScriptBlock> pageSettings;
 };
 
 } // namespace taliven

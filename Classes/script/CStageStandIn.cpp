@@ -19,10 +19,13 @@ void CStageStandIn::ResetLayers()
     messageLayers.clear();
     currentMessageLayer.clear();
     renderer = CTextRendererStandIn();
+    messages.Clear();
 }
 
-void CStageStandIn::SelectMessageLayer(const std::string& name, int)
+void CStageStandIn::SelectMessageLayer(const std::string& name, int layered)
 {
+    messages.charset = charset;
+    messages.SelectMessageLayer(name, layered);
     if (std::find(messageLayers.begin(), messageLayers.end(), name) == messageLayers.end()) {
         messageLayers.push_back(name);
     }

@@ -1,7 +1,14 @@
 #pragma once
 
+#include "GRAPHICS/CLayerFactory.h"
+#include "GRAPHICS/CNullRenderer.h"
+#include "GRAPHICS/CSurfaceFactory.h"
 #include "base/CTalivenPackFileFactory.h"
 #include "script/CTextRendererStandIn.h"
+#include "text/CLinkableTextRenderer.h"
+#include "text/CMessageLayers.h"
+
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -26,6 +33,10 @@ public:
     void ResetLayers();
     void SelectMessageLayer(const std::string& name, int mode);
     CTextRendererStandIn& GetCurrentRenderer() { return renderer; }
+    // The real message layers (software layers over a null renderer, drawn nowhere) and the
+    // renderer of the current one, which the text tags write to.
+    CMessageLayers& GetMessageLayers() { return messages; }
+    CLinkableTextRenderer& GetMessageRenderer() { return *messages.GetCurrent(); }
     // No scene layers exist yet.
     bool HasLayer(const std::string&) const { return false; }
     bool IsVideoOpen() const { return videoOpen; }
@@ -50,6 +61,10 @@ private:
     bool software = false;
     CTextRendererStandIn renderer;
     CTalivenPackFileFactory packFileFactory;
+    std::shared_ptr<CNullRenderer> nullRenderer = std::make_shared<CNullRenderer>();
+    CLayerFactory layerFactory{nullRenderer};
+    CSurfaceFactory surfaceFactory;
+    CMessageLayers messages{&layerFactory, &surfaceFactory, &packFileFactory, nullptr, nullptr};
 };
 
 } // namespace taliven

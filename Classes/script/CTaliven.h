@@ -15,6 +15,8 @@
 #include "sound/CSoundLoaders.h"
 #include "sound/CSoundManager.h"
 #include "sound/ISoundPlayerFactory.h"
+#include "text/CFontProperty.h"
+#include "text/CTextRenderer.h"
 
 #include <array>
 #include <cstdint>
@@ -34,6 +36,7 @@ namespace taliven {
 class CGameWindow;
 class CInput;
 class CProcessCommunication;
+class CLinkableTextRenderer;
 
 // The scenario interpreter: loads scenario files, runs their blocks frame by frame through its
 // status machine, dispatches tags to their handlers or to macros, and owns every long-lived object
@@ -173,6 +176,14 @@ public:
     bool rubyOpen = false;
     std::string rubyBase;
     std::string rubyText;
+    // The default font, and per message layer its font stack and the four effect lists.
+    CFontProperty fontProperty;
+    std::map<std::string, std::deque<CFontProperty>> fontStacks;
+    std::map<std::string, CTextRenderer::TweenList> sceInTweens;
+    std::map<std::string, CTextRenderer::TweenList> sceOutTweens;
+    std::map<std::string, CTextRenderer::TweenList> sceShowTweens;
+    std::map<std::string, CTextRenderer::TweenList> sceHideTweens;
+    const CTextRenderer::TweenList emptySceTweens;
     bool hideAllowed = false;
     std::set<std::string> hideLayers;
     bool backlogAllowed = false;
@@ -264,6 +275,29 @@ private:
     void TagDebug(CScriptBlock& block, bool restoring);
     void TagDebugReload(CScriptBlock& block, bool restoring);
     void TagNothing(CScriptBlock& block, bool restoring);
+    // Message text, text style and message layer tags.
+    void TagPrint(CScriptBlock& block, bool restoring);
+    void TagRt(CScriptBlock& block, bool restoring);
+    void TagRp(CScriptBlock& block, bool restoring);
+    void TagRuby(CScriptBlock& block, bool restoring);
+    void TagRubyEnd(CScriptBlock& block, bool restoring);
+    void TagFont(CScriptBlock& block, bool restoring);
+    void TagFontEnd(CScriptBlock& block, bool restoring);
+    void TagFontInit(CScriptBlock& block, bool restoring);
+    void TagFontDefault(CScriptBlock& block, bool restoring);
+    void TagIndent(CScriptBlock& block, bool restoring);
+    void TagProhibit(CScriptBlock& block, bool restoring);
+    void TagChgMsg(CScriptBlock& block, bool restoring);
+    void TagChgMsgEnd(CScriptBlock& block, bool restoring);
+    void TagGlyph(CScriptBlock& block, bool restoring);
+    void TagHide(CScriptBlock& block, bool restoring);
+    void TagBacklog(CScriptBlock& block, bool restoring);
+    void TagWriteBacklog(CScriptBlock& block, bool restoring);
+    // The current message layer's renderer and font stack (made with the default font).
+    CLinkableTextRenderer& MessageRenderer();
+    std::deque<CFontProperty>& CurrentFontStack();
+    void RecordText(const CScriptBlock& block, bool restoring);
+    void LogOverflow(const CScriptBlock& block, const char* rest);
     // Handlers of the tag families still to come: each does nothing until its subsystem lands.
     void TagStandIn(CScriptBlock& block, bool restoring);
     void TagSetOnStandIn(CScriptBlock& block, bool restoring);

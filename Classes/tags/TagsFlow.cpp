@@ -3,6 +3,7 @@
 #include "script/CTaliven.h"
 #include "script/CTalivenParser.h"
 #include "tags/TagAttributes.h"
+#include "text/CLinkableTextRenderer.h"
 
 #include <algorithm>
 
@@ -29,6 +30,7 @@ void CTaliven::StartReveal(bool)
 {
     // The reveal list of the message layer, or none while skipping, once text layers exist.
     stage->GetCurrentRenderer().StartTweens();
+    MessageRenderer().StartTweens(IsSkipping() ? emptySceTweens : sceInTweens[messageLayer], true);
 }
 
 void CTaliven::TagGoto(CScriptBlock& block, bool)
