@@ -1,0 +1,522 @@
+#include "GRAPHICS/CLayer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "GRAPHICS/Blit.h"
+#include "GRAPHICS/CBlitRect.h"
+#include "GRAPHICS/CSurface.h"
+#include "app/CInput.h"
+
+namespace taliven {
+
+namespace {
+
+constexpr int LeftButton = 1;
+
+bool ValidKind(int kind)
+{
+    return kind >= 0 && kind < ILayer::EventCount;
+}
+
+int ToFixed(float v)
+{
+    return static_cast<int>(v * 65536.0f);
+}
+
+// The source rectangle a render samples, edges inclusive, kept inside the image.
+struct SourceBounds {
+    int left, top, right, bottom;
+    bool Contains(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
+};
+
+} // namespace
+
+CLayer::CLayer(std::shared_ptr<IGraphicRenderer> renderer) : renderer(std::move(renderer)), input(GetInput()) {}
+
+int CLayer::GetWidth() const
+{
+    if (!image) {
+        return 0;
+    }
+    return clip.GetWidth() != 0 ? clip.GetWidth() : image->GetWidth();
+}
+
+int CLayer::GetHeight() const
+{
+    if (!image) {
+        return 0;
+    }
+    return clip.GetHeight() != 0 ? clip.GetHeight() : image->GetHeight();
+}
+
+int CLayer::GetRight() const
+{
+    return image ? left + GetWidth() - 1 : 0;
+}
+
+int CLayer::GetBottom() const
+{
+    return image ? top + GetHeight() - 1 : 0;
+}
+
+IDisplayObject* CLayer::Clone(bool copyValues)
+{
+    auto* copy = new CLayer(renderer);
+    if (copyValues) {
+        copy->CopyProperties(*this);
+        copy->input = input;
+        copy->image = image;
+        copy->mask = mask;
+        copy->colorKey = colorKey;
+        copy->clickThreshold = clickThreshold;
+        copy->draggable = draggable;
+        for (int i = 0; i < EventCount; ++i) {
+            copy->handlers[i] = handlers[i];
+            copy->handlerEnabled[i] = handlerEnabled[i];
+        }
+        copy->inverseWorld = inverseWorld;
+        copy->cachedSurface = cachedSurface;
+        copy->cachedRect = cachedRect;
+        copy->transformChanged = transformChanged;
+        copy->renderPending = renderPending;
+        copy->mouseOver = mouseOver;
+        copy->dragStartMouse = dragStartMouse;
+        copy->dragStartPos = dragStartPos;
+    }
+    return copy;
+}
+
+void CLayer::SetVisible(bool value)
+{
+    if (handlers[EVENT_ROLLOUT] && !visible && value) {
+        mouseOver = IsMouseOver();
+    }
+    CDisplayObject::SetVisible(value);
+}
+
+ILayer::Handler CLayer::GetEventHandler(int kind) const
+{
+    return ValidKind(kind) ? handlers[kind] : Handler();
+}
+
+bool CLayer::IsEventEnabled(int kind) const
+{
+    return ValidKind(kind) && handlerEnabled[kind];
+}
+
+void CLayer::SetSurface(std::shared_ptr<ISurface> surface)
+{
+    dirty |= DIRTY_CONTENT | DIRTY_COLORKEY;
+    image = std::move(surface);
+    mask.reset();
+    cachedSurface.reset();
+}
+
+void CLayer::SetMaskSurface(std::shared_ptr<ISurface> surface)
+{
+    if (!surface) {
+        mask.reset();
+        dirty |= DIRTY_CONTENT;
+        return;
+    }
+    if (!image || image->GetPixelBits() == ISurface::PIXEL_BITS_8) {
+        return;
+    }
+    if (surface->GetPixelBits() != ISurface::PIXEL_BITS_8 || surface->GetWidth() != image->GetWidth() ||
+        surface->GetHeight() != image->GetHeight()) {
+        return;
+    }
+    mask = std::move(surface);
+    dirty |= DIRTY_CONTENT;
+}
+
+void CLayer::SetEventHandler(int kind, Handler handler)
+{
+    if (!ValidKind(kind)) {
+        return;
+    }
+    if (kind == EVENT_ROLLOUT) {
+        SetRollOutHandler(std::move(handler));
+        return;
+    }
+    handlers[kind] = std::move(handler);
+}
+
+void CLayer::SetRollOutHandler(Handler handler)
+{
+    const bool none = std::none_of(std::begin(handlers), std::end(handlers), [](const Handler& h) { return bool(h); });
+    if (visible && !draggable && none) {
+        mouseOver = IsMouseOver();
+    }
+    handlers[EVENT_ROLLOUT] = std::move(handler);
+}
+
+void CLayer::SetEventEnabled(int kind, bool enabled)
+{
+    if (ValidKind(kind)) {
+        handlerEnabled[kind] = enabled;
+    }
+}
+
+void CLayer::SetColorKey(int key)
+{
+    if (colorKey != key) {
+        colorKey = key;
+        dirty |= DIRTY_COLORKEY;
+    }
+}
+
+bool CLayer::HasHandler(int kind) const
+{
+    return handlers[kind] && handlerEnabled[kind];
+}
+
+void CLayer::Fire(int kind)
+{
+    if (HasHandler(kind)) {
+        // A handler may replace itself; run a copy.
+        Handler handler = handlers[kind];
+        handler();
+    }
+}
+
+void CLayer::BeginDrag()
+{
+    if (!draggable) {
+        return;
+    }
+    Fire(EVENT_DRAGIN);
+    dragStartMouse = input ? input->GetMousePoint() : CPoint(0, 0);
+    dragStartPos = CPoint(left, top);
+}
+
+void CLayer::UpdateMatrix(CMatrix2D& m)
+{
+    CDisplayObject::UpdateMatrix(m);
+    inverseWorld = CMatrix2D(m, true);
+    transformChanged = true;
+}
+
+bool CLayer::IsMouseOver()
+{
+    if (!input || !image) {
+        return false;
+    }
+    const CPoint mouse = input->GetClientMousePoint();
+    float fx = 0.0f;
+    float fy = 0.0f;
+    inverseWorld.TransformPoint(static_cast<float>(mouse.GetX()) + 0.5f, static_cast<float>(mouse.GetY()) + 0.5f,
+                                fx, fy);
+    int px = static_cast<int>(std::floor(fx));
+    int py = static_cast<int>(std::floor(fy));
+    if (px < 0 || py < 0 || px >= GetWidth() || py >= GetHeight()) {
+        return false;
+    }
+    px += clip.GetLeft();
+    py += clip.GetTop();
+    // A clip reaching past the image hits nothing there.
+    if (px < 0 || py < 0 || px >= image->GetWidth() || py >= image->GetHeight()) {
+        return false;
+    }
+    image->Lock();
+    const unsigned pixel = static_cast<unsigned>(image->GetPixel(CPoint(px, py)));
+    image->Unlock();
+    return static_cast<int>(pixel >> 24) >= clickThreshold;
+}
+
+void CLayer::OnUpdate(const CMatrix2D&, float, int)
+{
+    if (!visible) {
+        return;
+    }
+    if (!draggable && !HasHandler(EVENT_CLICK) && !HasHandler(EVENT_ROLLOVER) && !HasHandler(EVENT_ROLLOUT)) {
+        return;
+    }
+    const bool over = IsMouseOver();
+    if (HasHandler(EVENT_CLICK) && over && !draggable && input && input->IsDecide(LeftButton)) {
+        Fire(EVENT_CLICK);
+    }
+    if (over && !mouseOver) {
+        Fire(EVENT_ROLLOVER);
+    }
+    if (!over && mouseOver) {
+        Fire(EVENT_ROLLOUT);
+    }
+    if (draggable && input) {
+        if (dragStartMouse.GetX() == -1 && dragStartMouse.GetY() == -1) {
+            if (over && input->IsDownEdge(LeftButton)) {
+                BeginDrag();
+            }
+        } else {
+            const CPoint m = input->GetMousePoint();
+            const int newLeft = dragStartPos.GetX() + (m.GetX() - dragStartMouse.GetX());
+            const int newTop = dragStartPos.GetY() + (m.GetY() - dragStartMouse.GetY());
+            // The move in the parent's coordinates, so this pass already sees the new place.
+            const float dx = static_cast<float>(newLeft - left);
+            const float dy = static_cast<float>(newTop - top);
+            world.tx += cachedParent.a * dx + cachedParent.b * dy;
+            world.ty += cachedParent.c * dx + cachedParent.d * dy;
+            inverseWorld = CMatrix2D(world, true);
+            SetLeft(newLeft);
+            SetTop(newTop);
+            if (input->IsDown(LeftButton)) {
+                Fire(EVENT_DRAG);
+            } else {
+                Fire(EVENT_DRAGOUT);
+                dragStartMouse = CPoint(-1, -1);
+            }
+        }
+    }
+    mouseOver = over;
+}
+
+void CLayer::Render(const CMatrix2D& world, int dirty, bool smooth)
+{
+    if (!image || xScale <= 0 || yScale <= 0 || !visible) {
+        return;
+    }
+    const bool contentDirty = (dirty & DIRTY_CONTENT) != 0;
+    if (!transformChanged && !contentDirty) {
+        return;
+    }
+    const bool hasClip = clip.GetWidth() != 0 && clip.GetHeight() != 0;
+    const int w = hasClip ? clip.GetWidth() : image->GetWidth();
+    const int h = hasClip ? clip.GetHeight() : image->GetHeight();
+
+    const float cornerX[4] = {0.5f, w - 0.5f, 0.5f, w - 0.5f};
+    const float cornerY[4] = {0.5f, 0.5f, h - 0.5f, h - 0.5f};
+    float minX = 0.0f, minY = 0.0f, maxX = 0.0f, maxY = 0.0f;
+    for (int i = 0; i < 4; ++i) {
+        float x = 0.0f;
+        float y = 0.0f;
+        world.TransformPoint(cornerX[i], cornerY[i], x, y);
+        minX = i == 0 ? x : std::min(minX, x);
+        minY = i == 0 ? y : std::min(minY, y);
+        maxX = i == 0 ? x : std::max(maxX, x);
+        maxY = i == 0 ? y : std::max(maxY, y);
+    }
+    // Floor, not truncation: a layer left of or above the origin keeps its place to the pixel.
+    cachedRect = CRect(static_cast<int>(std::floor(minX)), static_cast<int>(std::floor(minY)),
+                       static_cast<int>(std::floor(maxX)), static_cast<int>(std::floor(maxY)), false);
+    transformChanged = false;
+
+    if (!renderPending && !contentDirty) {
+        return;
+    }
+    renderPending = false;
+
+    bool linear = world.HasLinearPart();
+    if (!linear && (hasClip || mask)) {
+        linear = true;
+        smooth = false;
+    }
+    if (!linear) {
+        cachedSurface = image;
+        return;
+    }
+
+    if (cachedRect.GetRight() < 0 || cachedRect.GetBottom() < 0) {
+        renderPending = true;
+        return;
+    }
+    ISurface* target = renderer ? renderer->GetRenderTarget() : nullptr;
+    if (target && (cachedRect.GetLeft() > target->GetWidth() - 1 || cachedRect.GetTop() > target->GetHeight() - 1)) {
+        renderPending = true;
+        return;
+    }
+    minX = std::max(minX, 0.0f);
+    minY = std::max(minY, 0.0f);
+    if (cachedRect.GetLeft() < 0) {
+        cachedRect.SetLeft(0);
+        renderPending = true;
+    }
+    if (cachedRect.GetTop() < 0) {
+        cachedRect.SetTop(0);
+        renderPending = true;
+    }
+    if (target && cachedRect.GetRight() > target->GetWidth() - 1) {
+        cachedRect.SetRight(target->GetWidth() - 1);
+        renderPending = true;
+    }
+    if (target && cachedRect.GetBottom() > target->GetHeight() - 1) {
+        cachedRect.SetBottom(target->GetHeight() - 1);
+        renderPending = true;
+    }
+
+    auto cache = std::make_shared<CSurface>();
+    if (cache->Init(cachedRect.GetWidth(), cachedRect.GetHeight(), image->GetPixelBits(), 0)) {
+        cachedSurface.reset();
+        return;
+    }
+    cachedSurface = cache;
+
+    // A clip from a script may reach past the image: sample only what the image holds.
+    SourceBounds source{0, 0, w - 1, h - 1};
+    if (hasClip) {
+        source = {clip.GetLeft(), clip.GetTop(), clip.GetRight(), clip.GetBottom()};
+    }
+    source.left = std::max(source.left, 0);
+    source.top = std::max(source.top, 0);
+    source.right = std::min(source.right, image->GetWidth() - 1);
+    source.bottom = std::min(source.bottom, image->GetHeight() - 1);
+
+    image->Lock();
+    if (mask) {
+        mask->Lock();
+    }
+    const int bpp = image->GetBytesPerPixel();
+    const int pitch = image->GetPitch();
+    const unsigned char* base = image->GetRow(0);
+    const int maskPitch = mask ? mask->GetPitch() : 0;
+    const unsigned char* maskBase = mask ? mask->GetRow(0) : nullptr;
+    if (!base || (mask && !maskBase)) {
+        if (mask) {
+            mask->Unlock();
+        }
+        image->Unlock();
+        cache->Clear();
+        return;
+    }
+
+    float uStart = 0.0f;
+    float vStart = 0.0f;
+    inverseWorld.TransformPoint(minX, minY, uStart, vStart);
+    if (hasClip) {
+        uStart += static_cast<float>(clip.GetLeft());
+        vStart += static_cast<float>(clip.GetTop());
+    }
+    const int stepUx = ToFixed(inverseWorld.a);
+    const int stepVx = ToFixed(inverseWorld.c);
+    const int stepUy = ToFixed(inverseWorld.b);
+    const int stepVy = ToFixed(inverseWorld.d);
+    int rowU = ToFixed(uStart);
+    int rowV = ToFixed(vStart);
+
+    const int width = cachedRect.GetWidth();
+    const int height = cachedRect.GetHeight();
+    for (int y = 0; y < height; ++y, rowU += stepUy, rowV += stepVy) {
+        unsigned char* out = cache->GetRow(y);
+        int u = rowU;
+        int v = rowV;
+        for (int x = 0; x < width; ++x, u += stepUx, v += stepVx, out += bpp) {
+            const int sx = u >> 16;
+            const int sy = v >> 16;
+            if (!source.Contains(sx, sy)) {
+                std::fill(out, out + bpp, 0);
+                continue;
+            }
+            const unsigned char* p00 = base + sy * pitch + sx * bpp;
+            if (!smooth || !source.Contains(sx + 1, sy + 1)) {
+                std::copy(p00, p00 + bpp, out);
+                if (mask) {
+                    out[3] = static_cast<unsigned char>(p00[3] * (maskBase[sy * maskPitch + sx] + 1) >> 8);
+                }
+                continue;
+            }
+            const int fx = (u >> 8) & 255;
+            const int fy = (v >> 8) & 255;
+            const int w00 = ((255 - fx) * (256 - fy) >> 8) + 1;
+            const int w10 = (fx * (256 - fy) >> 8) + 1;
+            const int w01 = ((255 - fx) * (fy + 1) >> 8) + 1;
+            const int w11 = (fx * (fy + 1) >> 8) + 1;
+            const unsigned char* p10 = p00 + bpp;
+            const unsigned char* p01 = p00 + pitch;
+            const unsigned char* p11 = p01 + bpp;
+            auto filter = [&](int i) {
+                return (p00[i] * w00 >> 8) + (p10[i] * w10 >> 8) + (p01[i] * w01 >> 8) + (p11[i] * w11 >> 8);
+            };
+            if (!mask) {
+                for (int i = 0; i < bpp; ++i) {
+                    out[i] = static_cast<unsigned char>(filter(i));
+                }
+                continue;
+            }
+            out[0] = static_cast<unsigned char>(filter(0));
+            out[1] = static_cast<unsigned char>(filter(1));
+            out[2] = static_cast<unsigned char>(filter(2));
+            const unsigned char* m0 = maskBase + sy * maskPitch + sx;
+            const unsigned char* m1 = m0 + maskPitch;
+            const int maskValue = (m0[0] * w00 >> 8) + (m0[1] * w10 >> 8) + (m1[0] * w01 >> 8) + (m1[1] * w11 >> 8);
+            out[3] = static_cast<unsigned char>(filter(3) * (maskValue + 1) >> 8);
+        }
+    }
+    if (mask) {
+        mask->Unlock();
+    }
+    image->Unlock();
+}
+
+void CLayer::OnDraw(const CMatrix2D& world, float alpha, int dirty)
+{
+    if (!image) {
+        return;
+    }
+    Render(world, dirty, true);
+    ISurface* target = renderer ? renderer->GetRenderTarget() : nullptr;
+    if (!target || !cachedSurface) {
+        return;
+    }
+    // Never more than the cache holds, whatever rectangle the last placement computed.
+    const int width = std::min(cachedRect.GetWidth(), cachedSurface->GetWidth());
+    const int height = std::min(cachedRect.GetHeight(), cachedSurface->GetHeight());
+    const CBlitRect rect(CRect(cachedRect.GetLeft(), cachedRect.GetTop(), width, height, true),
+                         CRect(0, 0, target->GetWidth(), target->GetHeight(), true));
+    if (!rect.valid) {
+        return;
+    }
+    // Alpha above 255 is allowed on the property; the blends take 0-255 only.
+    const int opacity = std::clamp(static_cast<int>(std::floor(alpha + 0.5f)), 0, 255);
+    ISurface& source = *cachedSurface;
+    if (layerMode == LAYERMODE_COLORKEY) {
+        const unsigned key = static_cast<unsigned>(colorKey);
+        if (opacity == 255) {
+            BlendColorKey(*target, source, rect, key);
+        } else {
+            BlendColorKey(*target, source, rect, key, opacity);
+        }
+        return;
+    }
+    const ISurface::PIXEL_BITS format = mask ? ISurface::PIXEL_BITS_32 : image->GetPixelBits();
+    if (format == ISurface::PIXEL_BITS_8) {
+        return;
+    }
+    const bool full = opacity == 255;
+    if (format == ISurface::PIXEL_BITS_32) {
+        switch (layerMode) {
+        case LAYERMODE_NORMAL:
+            full ? BlendNormal(*target, source, rect) : BlendNormal(*target, source, rect, opacity);
+            break;
+        case LAYERMODE_ADD:
+            full ? BlendAdd(*target, source, rect) : BlendAdd(*target, source, rect, opacity);
+            break;
+        case LAYERMODE_MULTIPLY:
+            full ? BlendMultiply(*target, source, rect) : BlendMultiply(*target, source, rect, opacity);
+            break;
+        case LAYERMODE_SCREEN:
+            full ? BlendScreen(*target, source, rect) : BlendScreen(*target, source, rect, opacity);
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+    switch (layerMode) {
+    case LAYERMODE_NORMAL:
+        full ? CopyRect(*target, source, rect) : BlendNormalOpaque(*target, source, rect, opacity);
+        break;
+    case LAYERMODE_ADD:
+        full ? BlendAddOpaque(*target, source, rect) : BlendAddOpaque(*target, source, rect, opacity);
+        break;
+    case LAYERMODE_MULTIPLY:
+        full ? BlendMultiplyOpaque(*target, source, rect) : BlendMultiplyOpaque(*target, source, rect, opacity);
+        break;
+    case LAYERMODE_SCREEN:
+        full ? BlendScreenOpaque(*target, source, rect) : BlendScreenOpaque(*target, source, rect, opacity);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace taliven
