@@ -61,6 +61,13 @@ public:
     // resuming makes exactly those draggable again.
     virtual void SuspendDrag(bool suspend);
 
+    // The same operations under the names the interpreter uses: true when there is no such layer;
+    // an empty layer removes the id; the flip; whether the movie still plays.
+    bool GetLayer(const std::string& id, std::shared_ptr<CTalivenLayer>& out) { return FindLayer(id, out) != 0; }
+    void SetLayer(const std::string& id, std::shared_ptr<CTalivenLayer> layer) { SetChild(id, std::move(layer)); }
+    void CommitPage() { Flip(); }
+    bool IsContentPlaying() { return IsMoviePlaying(); }
+
     int GetShownAlpha() const { return shownAlpha; }
     void SetShownAlpha(int value) { shownAlpha = value; }
     bool IsText() const { return isText; }

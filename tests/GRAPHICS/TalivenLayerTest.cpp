@@ -117,6 +117,13 @@ TEST_F(TalivenLayerTest, DottedIdsMakeContainersAndStopAtLeaves)
     EXPECT_EQ(root.GetChild("nothing"), nullptr);
     EXPECT_EQ(root.FindLayer("a.missing", layer), 1);
 
+    std::shared_ptr<CTalivenLayer> viaName;
+    EXPECT_FALSE(root.GetLayer("a.b.c", viaName));
+    EXPECT_EQ(viaName, x);
+    root.SetLayer("a.b.c", nullptr);
+    EXPECT_TRUE(root.GetLayer("a.b.c", viaName));
+    EXPECT_TRUE(root.GetLayer("a.b", viaName) == false);
+
 }
 
 TEST_F(TalivenLayerTest, RemovingAMissingIdSplitsOnlyWithoutARest)
@@ -186,6 +193,24 @@ TEST_F(TalivenLayerTest, FlipOfAJoinedNodeStillVisitsItsChildren)
     root.Flip();
     EXPECT_FALSE(leaf->IsSplit());
     EXPECT_EQ(leaf->GetLeft(), 3);
+}
+
+TEST_F(TalivenLayerTest, ClonedContainerDrawsItsOwnChildrenAfterTheOriginalIsGone)
+{
+    std::unique_ptr<IDisplayObject> copy;
+    {
+        auto group = std::make_shared<CTalivenLayer>(nullptr);
+        group->SetChild("a", Leaf("a"));
+        group->Flip();
+        group->SetLeft(4);
+        copy.reset(group->Clone(true));
+        std::unique_ptr<IDisplayObject> fresh(group->Clone(false));
+        EXPECT_EQ(dynamic_cast<CTalivenLayer*>(fresh.get())->GetShownChildren().size(), 0u);
+    }
+    EXPECT_EQ(copy->GetLeft(), 4);
+    drawn.clear();
+    copy->Draw(identity, 255.0f);
+    EXPECT_EQ(drawn, (std::vector<std::string>{"a"}));
 }
 
 TEST_F(TalivenLayerTest, CollectLayersGivesFullDottedIds)
