@@ -244,12 +244,33 @@ void CStage::DrawTransition()
         renderer->SetRenderTarget(snapshot.get());
         rootLayer->DrawNextPage(identityMatrix, 255.0f);
         renderer->SetRenderTarget(nullptr);
+        MakeOpaque(*snapshot);
     }
     if (transitionMode == TRANSITION_RULE && transitionMask) {
         screenLayer->SetMaskSurface(transitionMask);
         ComputeRuleMask(*transitionMask, *ruleSurface, threshold, vague);
     }
     screenLayer->Draw(screenMatrix, 255.0f);
+}
+
+void CStage::MakeOpaque(ISurface& surface)
+{
+    // Layers copied into the snapshot bring their own fourth bytes, which a masked software
+    // layer reads as alpha even for a 24-bit image; the snapshot is opaque throughout.
+    if (surface.GetBytesPerPixel() != 4) {
+        return;
+    }
+    surface.Lock();
+    for (int y = 0; y < surface.GetHeight(); ++y) {
+        unsigned char* row = surface.GetRow(y);
+        if (!row) {
+            break;
+        }
+        for (int x = 0; x < surface.GetWidth(); ++x) {
+            row[x * 4 + 3] = 255;
+        }
+    }
+    surface.Unlock();
 }
 
 void CStage::ComputeRuleMask(ISurface& mask, ISurface& rule, int threshold, int vague)

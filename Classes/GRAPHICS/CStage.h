@@ -109,6 +109,7 @@ public:
 
 private:
     void DrawTransition();
+    static void MakeOpaque(ISurface& surface);
 
     CTextRendererStandIn messageRenderer;
     float captureOffsetX = 0.0f;
