@@ -25,6 +25,7 @@ protected:
         folder = std::filesystem::temp_directory_path() / ("taliven-tags-" + std::to_string(std::random_device()()));
         std::filesystem::create_directories(folder);
         settings.SetString("SaveDataPath", os::EnginePathOf(folder.string()));
+        settings.SetInt("ini.SurfaceCacheSize", 1 << 24);
         files["main.iet"] = "[stop]\n[stop]\n";
         ASSERT_FALSE(Boot());
         Frame(100);
