@@ -19,9 +19,19 @@ bool ValidKind(int kind)
     return kind >= 0 && kind < ILayer::EventCount;
 }
 
+// Float to int without undefined results: scales from tweens can push values past the int range.
+int ClampToInt(float v)
+{
+    constexpr float limit = 1073741824.0f;
+    if (v != v) {
+        return 0;
+    }
+    return v >= limit ? static_cast<int>(limit) : (v <= -limit ? -static_cast<int>(limit) : static_cast<int>(v));
+}
+
 int ToFixed(float v)
 {
-    return static_cast<int>(v * 65536.0f);
+    return ClampToInt(v * 65536.0f);
 }
 
 // The source rectangle a render samples, edges inclusive, kept inside the image.
@@ -29,6 +39,79 @@ struct SourceBounds {
     int left, top, right, bottom;
     bool Contains(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
 };
+
+// One render of a transformed image into its cache, stepping the source position in 16.16 fixed
+// point (two additions per pixel). Pixels outside the source rectangle become zero bytes; the
+// bilinear filter needs the right and lower neighbours inside it, else the pixel is copied.
+struct SampleJob {
+    const unsigned char* base;
+    int pitch;
+    const unsigned char* maskBase;
+    int maskPitch;
+    SourceBounds source;
+    ISurface* cache;
+    int width, height;
+    int rowU, rowV;
+    int stepUx, stepVx, stepUy, stepVy;
+};
+
+template <int Bpp, bool Smooth, bool Masked> void Sample(const SampleJob& job)
+{
+    const SourceBounds& src = job.source;
+    const unsigned spanX = static_cast<unsigned>(src.right - src.left);
+    const unsigned spanY = static_cast<unsigned>(src.bottom - src.top);
+    int rowU = job.rowU;
+    int rowV = job.rowV;
+    for (int y = 0; y < job.height; ++y, rowU += job.stepUy, rowV += job.stepVy) {
+        unsigned char* out = job.cache->GetRow(y);
+        int u = rowU;
+        int v = rowV;
+        for (int x = 0; x < job.width; ++x, u += job.stepUx, v += job.stepVx, out += Bpp) {
+            const int sx = u >> 16;
+            const int sy = v >> 16;
+            const unsigned dx = static_cast<unsigned>(sx - src.left);
+            const unsigned dy = static_cast<unsigned>(sy - src.top);
+            if (dx > spanX || dy > spanY) {
+                for (int i = 0; i < Bpp; ++i) {
+                    out[i] = 0;
+                }
+                continue;
+            }
+            const unsigned char* p00 = job.base + sy * job.pitch + sx * Bpp;
+            const unsigned char* m0 = Masked ? job.maskBase + sy * job.maskPitch + sx : nullptr;
+            if (!Smooth || dx == spanX || dy == spanY) {
+                for (int i = 0; i < Bpp; ++i) {
+                    out[i] = p00[i];
+                }
+                if constexpr (Masked) {
+                    out[3] = static_cast<unsigned char>(p00[3] * (m0[0] + 1) >> 8);
+                }
+                continue;
+            }
+            const int fx = (u >> 8) & 255;
+            const int fy = (v >> 8) & 255;
+            const int w00 = ((255 - fx) * (256 - fy) >> 8) + 1;
+            const int w10 = (fx * (256 - fy) >> 8) + 1;
+            const int w01 = ((255 - fx) * (fy + 1) >> 8) + 1;
+            const int w11 = (fx * (fy + 1) >> 8) + 1;
+            const unsigned char* p10 = p00 + Bpp;
+            const unsigned char* p01 = p00 + job.pitch;
+            const unsigned char* p11 = p01 + Bpp;
+            int channels[Bpp];
+            for (int i = 0; i < Bpp; ++i) {
+                channels[i] = (p00[i] * w00 >> 8) + (p10[i] * w10 >> 8) + (p01[i] * w01 >> 8) + (p11[i] * w11 >> 8);
+            }
+            if constexpr (Masked) {
+                const unsigned char* m1 = m0 + job.maskPitch;
+                const int maskValue = (m0[0] * w00 >> 8) + (m0[1] * w10 >> 8) + (m1[0] * w01 >> 8) + (m1[1] * w11 >> 8);
+                channels[3] = channels[3] * (maskValue + 1) >> 8;
+            }
+            for (int i = 0; i < Bpp; ++i) {
+                out[i] = static_cast<unsigned char>(channels[i]);
+            }
+        }
+    }
+}
 
 } // namespace
 
@@ -208,8 +291,8 @@ bool CLayer::IsMouseOver()
     float fy = 0.0f;
     inverseWorld.TransformPoint(static_cast<float>(mouse.GetX()) + 0.5f, static_cast<float>(mouse.GetY()) + 0.5f,
                                 fx, fy);
-    int px = static_cast<int>(std::floor(fx));
-    int py = static_cast<int>(std::floor(fy));
+    int px = ClampToInt(std::floor(fx));
+    int py = ClampToInt(std::floor(fy));
     if (px < 0 || py < 0 || px >= GetWidth() || py >= GetHeight()) {
         return false;
     }
@@ -297,8 +380,8 @@ void CLayer::Render(const CMatrix2D& world, int dirty, bool smooth)
         maxY = i == 0 ? y : std::max(maxY, y);
     }
     // Floor, not truncation: a layer left of or above the origin keeps its place to the pixel.
-    cachedRect = CRect(static_cast<int>(std::floor(minX)), static_cast<int>(std::floor(minY)),
-                       static_cast<int>(std::floor(maxX)), static_cast<int>(std::floor(maxY)), false);
+    cachedRect = CRect(ClampToInt(std::floor(minX)), ClampToInt(std::floor(minY)), ClampToInt(std::floor(maxX)),
+                       ClampToInt(std::floor(maxY)), false);
     transformChanged = false;
 
     if (!renderPending && !contentDirty) {
@@ -386,60 +469,27 @@ void CLayer::Render(const CMatrix2D& world, int dirty, bool smooth)
         uStart += static_cast<float>(clip.GetLeft());
         vStart += static_cast<float>(clip.GetTop());
     }
-    const int stepUx = ToFixed(inverseWorld.a);
-    const int stepVx = ToFixed(inverseWorld.c);
-    const int stepUy = ToFixed(inverseWorld.b);
-    const int stepVy = ToFixed(inverseWorld.d);
-    int rowU = ToFixed(uStart);
-    int rowV = ToFixed(vStart);
-
-    const int width = cachedRect.GetWidth();
-    const int height = cachedRect.GetHeight();
-    for (int y = 0; y < height; ++y, rowU += stepUy, rowV += stepVy) {
-        unsigned char* out = cache->GetRow(y);
-        int u = rowU;
-        int v = rowV;
-        for (int x = 0; x < width; ++x, u += stepUx, v += stepVx, out += bpp) {
-            const int sx = u >> 16;
-            const int sy = v >> 16;
-            if (!source.Contains(sx, sy)) {
-                std::fill(out, out + bpp, 0);
-                continue;
-            }
-            const unsigned char* p00 = base + sy * pitch + sx * bpp;
-            if (!smooth || !source.Contains(sx + 1, sy + 1)) {
-                std::copy(p00, p00 + bpp, out);
-                if (mask) {
-                    out[3] = static_cast<unsigned char>(p00[3] * (maskBase[sy * maskPitch + sx] + 1) >> 8);
-                }
-                continue;
-            }
-            const int fx = (u >> 8) & 255;
-            const int fy = (v >> 8) & 255;
-            const int w00 = ((255 - fx) * (256 - fy) >> 8) + 1;
-            const int w10 = (fx * (256 - fy) >> 8) + 1;
-            const int w01 = ((255 - fx) * (fy + 1) >> 8) + 1;
-            const int w11 = (fx * (fy + 1) >> 8) + 1;
-            const unsigned char* p10 = p00 + bpp;
-            const unsigned char* p01 = p00 + pitch;
-            const unsigned char* p11 = p01 + bpp;
-            auto filter = [&](int i) {
-                return (p00[i] * w00 >> 8) + (p10[i] * w10 >> 8) + (p01[i] * w01 >> 8) + (p11[i] * w11 >> 8);
-            };
-            if (!mask) {
-                for (int i = 0; i < bpp; ++i) {
-                    out[i] = static_cast<unsigned char>(filter(i));
-                }
-                continue;
-            }
-            out[0] = static_cast<unsigned char>(filter(0));
-            out[1] = static_cast<unsigned char>(filter(1));
-            out[2] = static_cast<unsigned char>(filter(2));
-            const unsigned char* m0 = maskBase + sy * maskPitch + sx;
-            const unsigned char* m1 = m0 + maskPitch;
-            const int maskValue = (m0[0] * w00 >> 8) + (m0[1] * w10 >> 8) + (m1[0] * w01 >> 8) + (m1[1] * w11 >> 8);
-            out[3] = static_cast<unsigned char>(filter(3) * (maskValue + 1) >> 8);
-        }
+    SampleJob job;
+    job.base = base;
+    job.pitch = pitch;
+    job.maskBase = maskBase;
+    job.maskPitch = maskPitch;
+    job.source = source;
+    job.cache = cache.get();
+    job.width = cachedRect.GetWidth();
+    job.height = cachedRect.GetHeight();
+    job.rowU = ToFixed(uStart);
+    job.rowV = ToFixed(vStart);
+    job.stepUx = ToFixed(inverseWorld.a);
+    job.stepVx = ToFixed(inverseWorld.c);
+    job.stepUy = ToFixed(inverseWorld.b);
+    job.stepVy = ToFixed(inverseWorld.d);
+    if (bpp == 1) {
+        smooth ? Sample<1, true, false>(job) : Sample<1, false, false>(job);
+    } else if (mask) {
+        smooth ? Sample<4, true, true>(job) : Sample<4, false, true>(job);
+    } else {
+        smooth ? Sample<4, true, false>(job) : Sample<4, false, false>(job);
     }
     if (mask) {
         mask->Unlock();
@@ -466,7 +516,7 @@ void CLayer::OnDraw(const CMatrix2D& world, float alpha, int dirty)
         return;
     }
     // Alpha above 255 is allowed on the property; the blends take 0-255 only.
-    const int opacity = std::clamp(static_cast<int>(std::floor(alpha + 0.5f)), 0, 255);
+    const int opacity = std::clamp(ClampToInt(std::floor(alpha + 0.5f)), 0, 255);
     ISurface& source = *cachedSurface;
     if (layerMode == LAYERMODE_COLORKEY) {
         const unsigned key = static_cast<unsigned>(colorKey);

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "GRAPHICS/CStage.h"
 #include "app/CTalivenKeyConfig.h"
 #include "base/CRect.h"
 #include "script/CBackLogStandIn.h"
 #include "script/CLuaStandIn.h"
 #include "script/CSaveDataStandIn.h"
 #include "script/CScriptBlock.h"
-#include "script/CStageStandIn.h"
 #include "script/CTalivenCaret.h"
 #include "script/CTalivenGlyphInfo.h"
 #include "script/CTalivenHttpStandIn.h"
@@ -122,7 +122,7 @@ public:
     std::string Localize(const char* utf8) const;
 
     // Members, in the order the interpreter is built.
-    std::unique_ptr<CStageStandIn> stage;
+    std::unique_ptr<CStage> stage;
     bool clickEventThisFrame = false;
     bool rolloverEventThisFrame = false;
     bool autoModeAllowed = false;
@@ -309,6 +309,15 @@ private:
     void TagLinkResetStandIn(CScriptBlock& block, bool restoring);
     void TagLayerDeleteStandIn(CScriptBlock& block, bool restoring);
     void TagHttpStandIn(CScriptBlock& block, bool restoring);
+    // Layer tags.
+    void TagLayerCreate(CScriptBlock& block, bool restoring);
+    void TagLayerDelete(CScriptBlock& block, bool restoring);
+    void TagLayerProperty(CScriptBlock& block, bool restoring);
+    // Transition and screenshot tags.
+    void TagTrans(CScriptBlock& block, bool restoring);
+    void TagFlip(CScriptBlock& block, bool restoring);
+    void TagTakeScreenshot(CScriptBlock& block, bool restoring);
+    void TagSaveScreenshot(CScriptBlock& block, bool restoring);
 
     CGameWindow& window;
     ScriptReader scriptReader;

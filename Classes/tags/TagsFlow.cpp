@@ -158,7 +158,7 @@ void CTaliven::TagReset(CScriptBlock&, bool)
     saveData->SaveSystemData(true);
     Boot();
     stage->transitionMode = 1;
-    CStageStandIn* screen = stage.get();
+    CStage* screen = stage.get();
     auto* fade = new TTween<int>([screen](int alpha) { screen->SetScreenAlpha(alpha); }, 0, 255, 1000, 0);
     fade->SetCompletionHandler([this] { SkipTransition(); });
     transitionTween = RegisterTween(fade);

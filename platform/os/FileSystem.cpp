@@ -1,8 +1,9 @@
 #include "platform/os/FileSystem.h"
 
+#include "platform/os/TextCodes.h"
+
 #include <dirent.h>
 #include <fcntl.h>
-#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -184,43 +185,6 @@ std::string WithSlashes(const std::string& name)
     return path;
 }
 
-bool IsAscii(const std::string& text)
-{
-    for (unsigned char c : text) {
-        if (c >= 0x80)
-            return false;
-    }
-    return true;
-}
-
-bool IsValidUtf8(const std::string& text)
-{
-    size_t i = 0;
-    while (i < text.size()) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        size_t trail = 0;
-        if (c < 0x80)
-            trail = 0;
-        else if (c >= 0xC2 && c <= 0xDF)
-            trail = 1;
-        else if (c >= 0xE0 && c <= 0xEF)
-            trail = 2;
-        else if (c >= 0xF0 && c <= 0xF4)
-            trail = 3;
-        else
-            return false;
-        if (i + trail >= text.size())
-            return false;
-        for (size_t k = 1; k <= trail; ++k) {
-            const unsigned char t = static_cast<unsigned char>(text[i + k]);
-            if ((t & 0xC0) != 0x80)
-                return false;
-        }
-        i += trail + 1;
-    }
-    return true;
-}
-
 // Backslashes to "/", except a Shift_JIS trail byte 0x5C, which belongs to its character.
 std::string WithSlashesShiftJis(const std::string& name)
 {
@@ -257,7 +221,7 @@ std::vector<std::string> Candidates(const std::string& name)
     const bool isShiftJis = ShiftJisNameToUtf8(name, converted);
     if (isShiftJis)
         add(WithSlashes(converted));
-    if (IsValidUtf8(name))
+    if (IsWellFormedUtf8(name))
         add(WithSlashes(name));
     else
         add(isShiftJis ? WithSlashesShiftJis(name) : WithSlashes(name));
@@ -288,30 +252,7 @@ std::FILE* OpenRegular(const std::string& path)
 
 bool ShiftJisNameToUtf8(const std::string& name, std::string& out)
 {
-    struct Converter {
-        iconv_t cd = iconv_open("UTF-8", "CP932");
-        ~Converter()
-        {
-            if (cd != reinterpret_cast<iconv_t>(-1))
-                iconv_close(cd);
-        }
-    };
-    static Converter converter;
-    if (converter.cd == reinterpret_cast<iconv_t>(-1))
-        return false;
-    iconv(converter.cd, nullptr, nullptr, nullptr, nullptr);
-
-    std::string input(name);
-    std::string result(input.size() * 4 + 4, '\0');
-    char* in = input.data();
-    size_t inLeft = input.size();
-    char* outPtr = result.data();
-    size_t outLeft = result.size();
-    if (iconv(converter.cd, &in, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1) || inLeft != 0)
-        return false;
-    result.resize(result.size() - outLeft);
-    out = result;
-    return true;
+    return ConvertCodes(name, "UTF-8", "CP932", out, false);
 }
 
 std::string ResolveFileName(const std::string& name)

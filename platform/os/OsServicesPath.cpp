@@ -1,12 +1,12 @@
 #include "platform/os/OsServices.h"
 
 #include "platform/os/FileSystem.h"
+#include "platform/os/TextCodes.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
-#include <iconv.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,82 +18,12 @@ namespace taliven::os {
 
 namespace {
 
-bool IsAscii(const std::string& text)
-{
-    for (unsigned char c : text) {
-        if (c >= 0x80) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// Converts with iconv; a byte that does not convert is copied unchanged and the walk goes on.
+// A byte that does not convert is copied unchanged and the walk goes on.
 std::string Convert(const std::string& text, const char* to, const char* from)
 {
-    if (IsAscii(text)) {
-        return text;
-    }
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-        return text;
-    }
     std::string out;
-    std::vector<char> buffer(text.size() * 4 + 16);
-    char* in = const_cast<char*>(text.data());
-    size_t inLeft = text.size();
-    while (inLeft > 0) {
-        char* dst = buffer.data();
-        size_t dstLeft = buffer.size();
-        const size_t rc = iconv(cd, &in, &inLeft, &dst, &dstLeft);
-        out.append(buffer.data(), dst);
-        if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
-            out.push_back(*in);
-            ++in;
-            --inLeft;
-        }
-    }
-    iconv_close(cd);
+    ConvertCodes(text, to, from, out, true);
     return out;
-}
-
-// Well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
-bool IsUtf8(const std::string& text)
-{
-    size_t i = 0;
-    while (i < text.size()) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        size_t extra = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            extra = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            extra = 2;
-            low = c == 0xE0 ? 0xA0 : 0x80;
-            high = c == 0xED ? 0x9F : 0xBF;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            extra = 3;
-            low = c == 0xF0 ? 0x90 : 0x80;
-            high = c == 0xF4 ? 0x8F : 0xBF;
-        } else {
-            return false;
-        }
-        if (i + extra >= text.size()) {
-            return false;
-        }
-        for (size_t k = 1; k <= extra; ++k) {
-            const unsigned char t = static_cast<unsigned char>(text[i + k]);
-            if (t < (k == 1 ? low : 0x80) || t > (k == 1 ? high : 0xBF)) {
-                return false;
-            }
-        }
-        i += extra + 1;
-    }
-    return true;
 }
 
 std::string Replace(std::string text, char from, char to)
@@ -195,7 +125,7 @@ std::string NativePathOf(const std::string& enginePath)
 {
     // Names of UTF-8 games are already what the file system holds. For Shift_JIS, convert before
     // touching separators: a trail byte may be 0x5C.
-    if (IsUtf8(enginePath)) {
+    if (IsWellFormedUtf8(enginePath)) {
         return Replace(enginePath, '\\', '/');
     }
     return Replace(Convert(enginePath, "UTF-8", "CP932"), '\\', '/');

@@ -317,6 +317,22 @@ TEST_F(LayerTest, OffScreenPartsRenderAgainWhenTheyComeIntoView)
     EXPECT_FALSE(far->GetCachedSurface());
 }
 
+TEST_F(LayerTest, ExtremeScalesFromTweensDrawSafely)
+{
+    for (int scale : {1, 2, 0x7FFFFFFF}) {
+        auto layer = MakeLayer(MakeSurface(4, 4, ISurface::PIXEL_BITS_32, 0xFFFFFFFFu));
+        layer->SetXScale(scale);
+        layer->SetRotate(33);
+        layer->Update(identity, 255.0f);
+        layer->Draw(identity, 255.0f);
+        Frame(1, 1, false);
+        layer->IsMouseOver();
+        if (auto cache = layer->GetCachedSurface()) {
+            EXPECT_LE(cache->GetWidth(), 16) << scale;
+        }
+    }
+}
+
 TEST_F(LayerTest, FactoryMakesLayersOnItsRenderer)
 {
     CLayerFactory factory(renderer);

@@ -195,6 +195,24 @@ TEST_F(TalivenLayerTest, FlipOfAJoinedNodeStillVisitsItsChildren)
     EXPECT_EQ(leaf->GetLeft(), 3);
 }
 
+TEST_F(TalivenLayerTest, ClonedContainerDrawsItsOwnChildrenAfterTheOriginalIsGone)
+{
+    std::unique_ptr<IDisplayObject> copy;
+    {
+        auto group = std::make_shared<CTalivenLayer>(nullptr);
+        group->SetChild("a", Leaf("a"));
+        group->Flip();
+        group->SetLeft(4);
+        copy.reset(group->Clone(true));
+        std::unique_ptr<IDisplayObject> fresh(group->Clone(false));
+        EXPECT_EQ(dynamic_cast<CTalivenLayer*>(fresh.get())->GetShownChildren().size(), 0u);
+    }
+    EXPECT_EQ(copy->GetLeft(), 4);
+    drawn.clear();
+    copy->Draw(identity, 255.0f);
+    EXPECT_EQ(drawn, (std::vector<std::string>{"a"}));
+}
+
 TEST_F(TalivenLayerTest, CollectLayersGivesFullDottedIds)
 {
     root.SetChild("ui.button.1", Leaf("1"));
