@@ -293,6 +293,9 @@ private:
     void TagHide(CScriptBlock& block, bool restoring);
     void TagBacklog(CScriptBlock& block, bool restoring);
     void TagWriteBacklog(CScriptBlock& block, bool restoring);
+    void TagSceTween(CScriptBlock& block, bool restoring);
+    void TagSceIn(CScriptBlock& block, bool restoring);
+    void TagSceOut(CScriptBlock& block, bool restoring);
     // The current message layer's renderer and font stack (made with the default font).
     CLinkableTextRenderer& MessageRenderer();
     std::deque<CFontProperty>& CurrentFontStack();

@@ -160,5 +160,28 @@ TEST_F(MessageTags, ClickWaitRevealsTheTextWithTheInList) {
   EXPECT_TRUE(Text().IsRevealDone());
 }
 
+TEST_F(MessageTags, SceTweenFillsTheListsOfTheCurrentLayer) {
+  Run("[scetween mode=add type=in param=alpha diff=-255 time=300 delay=20 ease=easeout_cubic]"
+      "[scetween mode=add type=out param=entirexscale diff=-150 msec=100 randomdelay=1]"
+      "[scetween mode=add type=nothing param=alpha][stop]");
+  ASSERT_EQ(T().sceInTweens[""].size(), 1u);
+  const CTextRenderer::CTweenInfo& in = T().sceInTweens[""][0];
+  EXPECT_EQ(in.param, 2);
+  EXPECT_EQ(in.ease, 5);
+  EXPECT_EQ(in.time, 300);
+  EXPECT_EQ(in.delay, 20);
+  EXPECT_FALSE(in.out);
+  ASSERT_EQ(T().sceOutTweens[""].size(), 1u);
+  const CTextRenderer::CTweenInfo& out = T().sceOutTweens[""][0];
+  EXPECT_TRUE(out.entire);
+  EXPECT_EQ(out.param, 3);
+  EXPECT_EQ(out.diff, -98304);
+  EXPECT_EQ(out.time, 100);
+  EXPECT_TRUE(out.randomdelay);
+  EXPECT_TRUE(out.out);
+  T().Dispatch(CScriptBlock("tag", "data", "scetween,mode,init,type,in"), false);
+  EXPECT_TRUE(T().sceInTweens[""].empty());
+}
+
 } // namespace
 } // namespace taliven::testing
