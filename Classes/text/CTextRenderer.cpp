@@ -95,7 +95,8 @@ void CTextRenderer::CopyInto(CTextRenderer& copy) const
     copy.indentPairs = indentPairs;
     copy.indentNest = indentNest;
     copy.charset = charset;
-    copy.laidOut = laidOut;
+    // The copy runs no tween: a fresh layout gives its characters their final values.
+    copy.laidOut = false;
     copy.afterNewLine = afterNewLine;
     copy.pullBack = pullBack;
     copy.openClosers = openClosers;
