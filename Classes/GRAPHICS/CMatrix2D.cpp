@@ -54,8 +54,9 @@ void CMatrix2D::Scale(float sx, float sy)
 
 void CMatrix2D::Rotate(float radians)
 {
-    const float cosine = std::cos(radians);
-    const float sine = std::sin(radians);
+    // The double-precision functions, rounded once: sinf and cosf differ from them in the last bit.
+    const float cosine = static_cast<float>(std::cos(static_cast<double>(radians)));
+    const float sine = static_cast<float>(std::sin(static_cast<double>(radians)));
     const float na = a * cosine + b * sine;
     const float nb = b * cosine - a * sine;
     const float nc = c * cosine + d * sine;
@@ -73,12 +74,14 @@ void CMatrix2D::Invert()
     if (det == 0.0f) {
         return;
     }
-    const float ia = d / det;
-    const float ib = -b / det;
-    const float ic = -c / det;
-    const float id = a / det;
-    const float itx = -(ia * tx + ib * ty);
-    const float ity = -(ic * tx + id * ty);
+    // The reciprocal multiplied in, not a division: the two round differently.
+    const float i = 1.0f / det;
+    const float ia = d * i;
+    const float ib = -b * i;
+    const float ic = -c * i;
+    const float id = a * i;
+    const float itx = (b * ty - d * tx) * i;
+    const float ity = (c * tx - a * ty) * i;
     a = ia;
     b = ib;
     c = ic;

@@ -233,7 +233,8 @@ bool CPng::Load(ISurface* target, CFile& file)
         int count = 0;
         png_get_text(png, info, &texts, &count);
         for (int i = 0; i < count; ++i)
-            text[texts[i].key ? texts[i].key : ""] = texts[i].text ? std::string(texts[i].text, texts[i].text_length) : "";
+            // text_length is 0 for iTXt chunks: the text is read as the string it is.
+            text[texts[i].key ? texts[i].key : ""] = texts[i].text ? texts[i].text : "";
         failed = target ? DecodePixels(*target, png, info, &header) : false;
     }
     png_destroy_read_struct(&png, &info, nullptr);

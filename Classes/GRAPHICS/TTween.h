@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <utility>
 
 namespace taliven {
@@ -90,7 +91,11 @@ private:
     void Set(double value)
     {
         if (setter) {
-            setter(static_cast<T>(value));
+            // Overshooting curves may pass script-given ends beyond what T holds; a conversion
+            // out of range is undefined, so the value stops at T's edge.
+            const double low = static_cast<double>(std::numeric_limits<T>::lowest());
+            const double high = static_cast<double>(std::numeric_limits<T>::max());
+            setter(static_cast<T>(value <= low ? low : value >= high ? high : value));
         }
     }
 

@@ -15,6 +15,7 @@ void ParseCommandLine(const char* text, ArgumentMap& arguments) {
   while (*p) {
     std::string key, value;
     skipSpaces();
+    // Spaces alone at the end make no empty positional argument.
     if (!*p) break;
     if (*p == '/' || *p == '-') {
       ++p;

@@ -1,5 +1,7 @@
 #include "script/CTaliven.h"
 
+#include "script/CTalivenLuaHost.h"
+
 #include "GRAPHICS/TweenRegistry.h"
 #include "app/CGameWindow.h"
 #include "app/CInput.h"
@@ -7,6 +9,7 @@
 #include "babel/babel.h"
 #include "base/CDynamicVariables.h"
 #include "base/CTalivenPackFile.h"
+#include "platform/audio/Audio.h"
 #include "platform/os/OsServices.h"
 #include "sound/CVorbisLoader.h"
 #include "sound/CWaveLoader.h"
@@ -54,12 +57,12 @@ CTaliven::CTaliven(CGameWindow& window)
       input(GetInput()),
       keyConfig(std::make_unique<CTalivenKeyConfig>()),
       variables(std::make_unique<CTalivenVariables>()),
-      backLog(std::make_unique<CBackLogStandIn>()),
-      saveData(std::make_unique<CSaveDataStandIn>()),
+      backLog(std::make_unique<CBackLog>(*this)),
+      saveData(std::make_unique<CSaveData>(*this)),
       randomEngine(static_cast<std::mt19937::result_type>(std::time(nullptr))),
       soundLoaders(std::make_unique<CSoundLoaders>(&stage->GetPackFileFactory())),
       http(std::make_unique<CTalivenHttpStandIn>()),
-      luaBinding(std::make_unique<CLuaStandIn>()),
+      luaBinding(std::make_unique<CLua>(std::make_unique<CTalivenLuaHost>(*this))),
       window(window),
       scriptReader(ReadThroughPackFiles)
 {
@@ -67,7 +70,9 @@ CTaliven::CTaliven(CGameWindow& window)
     babel::init();
     BindDefaultKeys();
     variables->AddQuoteChar('\'');
-    soundPlayerFactory = std::make_unique<CDxSoundFactory>(window.GetHandle());
+    // The sound device stays open for the interpreter's life: reopened at every silence it would
+    // cost a start-up delay each time, and a recording driver would start its file again.
+    soundPlayerFactory = std::make_unique<CDxSoundFactory>(window.GetHandle(), audio::OpenDefaultDevice());
     soundLoaders->AddLoader(new CVorbisLoader());
     soundLoaders->AddLoader(new CWaveLoader());
     musicManager = std::make_unique<CSoundManager>(soundPlayerFactory.get(), soundLoaders.get());
@@ -77,9 +82,12 @@ CTaliven::CTaliven(CGameWindow& window)
 CTaliven::~CTaliven()
 {
     scripts.clear();
+    // The fades outlive the interpreter in the registry; none may reach a deleted manager.
     for (const auto& entry : seTweens) {
         StopTween(entry.second);
     }
+    StopTween(musicTween);
+    StopTween(previousMusicTween);
     if (debuggerChannel) {
         debuggerChannel->Send("EXIT", 5);
     }
@@ -196,8 +204,10 @@ void CTaliven::ApplyVolumes()
             ended.push_back(id);
         }
     }
+    // A sound that has stopped by itself is not started again by a load either.
     for (const std::string& id : ended) {
         seIds.erase(id);
+        saveData->soundRecords.erase(id);
     }
 }
 

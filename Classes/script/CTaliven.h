@@ -3,9 +3,9 @@
 #include "GRAPHICS/CStage.h"
 #include "app/CTalivenKeyConfig.h"
 #include "base/CRect.h"
-#include "script/CBackLogStandIn.h"
-#include "script/CLuaStandIn.h"
-#include "script/CSaveDataStandIn.h"
+#include "script/CBackLog.h"
+#include "script/CLua.h"
+#include "script/CSaveData.h"
 #include "script/CScriptBlock.h"
 #include "script/CTalivenCaret.h"
 #include "script/CTalivenGlyphInfo.h"
@@ -110,6 +110,9 @@ public:
     void HideLayer(const std::string& name);
     void SkipTransition();
     void StopSoundEffect(const std::string& id);
+    // Plays the voice of a voice block shown again from the backlog, under the block's id like a
+    // sound effect, and records nothing: the dispatcher's restoring flag keeps voice silent there.
+    void ReplayVoice(const CScriptBlock& block);
     void OnDialogResult(int button, const std::string& text);
     void SetVariableText(const std::string& name, const std::string& text);
     void OnTextInputClosed();
@@ -136,8 +139,8 @@ public:
     std::unique_ptr<CTalivenKeyConfig> keyConfig;
     CRect textFieldRect;
     std::unique_ptr<CTalivenVariables> variables;
-    std::unique_ptr<CBackLogStandIn> backLog;
-    std::unique_ptr<CSaveDataStandIn> saveData;
+    std::unique_ptr<CBackLog> backLog;
+    std::unique_ptr<CSaveData> saveData;
     uint32_t frameTime = 0;
     std::vector<std::function<void()>> pendingCalls;
     std::mt19937 randomEngine;
@@ -226,7 +229,7 @@ public:
     std::string onSaveHook;
     std::string onLoadHook;
     std::unique_ptr<CTalivenHttpStandIn> http;
-    std::unique_ptr<CLuaStandIn> luaBinding;
+    std::unique_ptr<CLua> luaBinding;
     std::unique_ptr<CProcessCommunication> debuggerChannel;
     int32_t videoSkipMode = 0;
     // The window title the caption tag last set (the window layer has no title setter yet).
@@ -301,14 +304,37 @@ private:
     std::deque<CFontProperty>& CurrentFontStack();
     void RecordText(const CScriptBlock& block, bool restoring);
     void LogOverflow(const CScriptBlock& block, const char* rest);
+    // Music tags.
+    void TagMusicPlay(CScriptBlock& block, bool restoring);
+    void TagMusicFade(CScriptBlock& block, bool restoring);
+    void TagMusicStop(CScriptBlock& block, bool restoring);
+    void TagMusicCrossFade(CScriptBlock& block, bool restoring);
+    // Sound-effect and voice tags.
+    void TagSePlay(CScriptBlock& block, bool restoring);
+    void TagSeStop(CScriptBlock& block, bool restoring);
+    void TagVoice(CScriptBlock& block, bool restoring);
+    void TagVoiceEnd(CScriptBlock& block, bool restoring);
+    // Starts the block's sound effect under its id; a looping one is recorded for loading when
+    // `record` is set.
+    void StartSoundEffect(const CScriptBlock& block, bool record);
+    // A registered volume fade of one sound with the given easing; its registry id.
+    unsigned StartVolumeFade(CSoundManager& manager, uint32_t id, int from, int to, int time, int easeType,
+                             std::function<void()> onComplete = {});
+    // Save, load, calllua and file tags.
+    void TagSave(CScriptBlock& block, bool restoring);
+    void TagLoad(CScriptBlock& block, bool restoring);
+    void TagCallLua(CScriptBlock& block, bool restoring);
+    void TagFile(CScriptBlock& block, bool restoring);
+    // Mode tags.
+    void TagSkip(CScriptBlock& block, bool restoring);
+    void TagAutoMode(CScriptBlock& block, bool restoring);
+    void TagAlreadyRead(CScriptBlock& block, bool restoring);
+    void TagRclick(CScriptBlock& block, bool restoring);
+    void TagAutoSave(CScriptBlock& block, bool restoring);
     // Handlers of the tag families still to come: each does nothing until its subsystem lands.
     void TagStandIn(CScriptBlock& block, bool restoring);
     void TagSetOnStandIn(CScriptBlock& block, bool restoring);
     void TagDelOnStandIn(CScriptBlock& block, bool restoring);
-    void TagMusicPlayStandIn(CScriptBlock& block, bool restoring);
-    void TagMusicStopStandIn(CScriptBlock& block, bool restoring);
-    void TagSePlayStandIn(CScriptBlock& block, bool restoring);
-    void TagSeStopStandIn(CScriptBlock& block, bool restoring);
     void TagLinkResetStandIn(CScriptBlock& block, bool restoring);
     void TagLayerDeleteStandIn(CScriptBlock& block, bool restoring);
     void TagHttpStandIn(CScriptBlock& block, bool restoring);

@@ -98,7 +98,7 @@ bool CTaliven::Boot()
     for (const char* id : {"backlog", ""}) {
         stage->SelectMessageLayer(id, 0);
         fontStacks[id] = {fontProperty};
-        saveData->pageFonts[id] = fontStacks[id];
+        saveData->fontStackRecords[id] = fontStacks[id];
     }
 
     for (const char* name : {"s.bgmvol", "s.sevol", "s.voicevol", "s.automodewait"}) {

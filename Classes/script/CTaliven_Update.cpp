@@ -301,7 +301,7 @@ bool CTaliven::RunInteractiveChecks(bool& done, bool& nextPass)
     const bool backlogKey = keyConfig->IsDownEdge(ROLE_BACKLOG_OPEN);
     if (!inRclick && ((backlogAllowed && backlogKey) || backlogRequested)) {
         backlogRequested = false;
-        if (!backLog->Open()) {
+        if (!backLog->Open(&stage->GetCurrentRenderer())) {
             ChangeStatus(STATUS_BACKLOG);
             EnterHiddenWindows(backlogHideLayers);
             const CIconInfo& icon = backlogLayerIcons[messageLayer];

@@ -1,5 +1,6 @@
 #include "sound/CSoundManager.h"
 
+#include <utility>
 #include <vector>
 
 namespace taliven {
@@ -38,13 +39,17 @@ uint32_t CSoundManager::Play(const std::string& name, bool whole, bool loop, int
 void CSoundManager::Update()
 {
     // A finish callback may start or remove sounds, so the walk runs over its own list of the
-    // players, each kept alive until its step has returned.
-    std::vector<std::shared_ptr<ISoundPlayer>> players;
+    // players, each kept alive until its step has returned. A sound removed meanwhile is gone
+    // and is not stepped.
+    std::vector<std::pair<uint32_t, std::shared_ptr<ISoundPlayer>>> players;
     players.reserve(entries.size());
     for (const auto& item : entries)
-        players.push_back(item.second.player);
-    for (const auto& player : players)
-        player->Update();
+        players.emplace_back(item.first, item.second.player);
+    for (const auto& [id, player] : players) {
+        const auto found = entries.find(id);
+        if (found != entries.end() && found->second.player == player)
+            player->Update();
+    }
 }
 
 void CSoundManager::Remove(uint32_t id)

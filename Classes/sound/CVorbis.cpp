@@ -142,21 +142,7 @@ int CVorbis::Read(void* buffer, int bytes)
 
 int CVorbis::Continue(uint8_t* buffer, int delivered, int asked)
 {
-    std::shared_ptr<CFile> nextFile = OpenContinuationFile(*file);
-    if (!nextFile)
-        return delivered;
-    // The next part opens into a source of its own, so a file that is no Vorbis stream leaves
-    // this one playing out its end.
-    CVorbis next;
-    if (next.Open(std::move(nextFile)))
-        return delivered;
-    *this = std::move(next);
-    if (asked > delivered) {
-        const int more = Read(buffer + delivered, asked - delivered);
-        if (more > 0)
-            delivered += more;
-    }
-    return delivered;
+    return SwitchToContinuation(*this, *file, buffer, delivered, asked);
 }
 
 void CVorbis::Rewind()

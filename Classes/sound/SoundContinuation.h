@@ -1,5 +1,7 @@
 #pragma once
+#include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "base/CFile.h"
 
@@ -9,5 +11,26 @@ namespace taliven {
 // name with "_b" in its place, opened on a fresh reader of the same class. Null when the name has
 // no continuation or the file does not open.
 std::shared_ptr<CFile> OpenContinuationFile(const CFile& current);
+
+// Ends a read that reached the end of `source`'s data: the continuation opens into a new source of
+// the same kind and replaces `source` only when it opened (a bad "_b" file leaves `source` at its
+// end), then the rest of the `asked` bytes come from it. Answers the bytes now in `buffer`.
+template <class TSource>
+int SwitchToContinuation(TSource& source, const CFile& current, uint8_t* buffer, int delivered, int asked)
+{
+    std::shared_ptr<CFile> nextFile = OpenContinuationFile(current);
+    if (!nextFile)
+        return delivered;
+    TSource next;
+    if (next.Open(std::move(nextFile)))
+        return delivered;
+    source = std::move(next);
+    if (asked > delivered) {
+        const int more = source.Read(buffer + delivered, asked - delivered);
+        if (more > 0)
+            delivered += more;
+    }
+    return delivered;
+}
 
 } // namespace taliven

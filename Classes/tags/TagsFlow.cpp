@@ -155,6 +155,14 @@ void CTaliven::TagWait(CScriptBlock& block, bool)
 
 void CTaliven::TagReset(CScriptBlock&, bool)
 {
+    if (luaBinding->IsRunning()) {
+        // Lua frames still use the objects a boot replaces: reset once the Lua call has returned.
+        pendingCalls.push_back([this] {
+            CScriptBlock again;
+            TagReset(again, false);
+        });
+        return;
+    }
     saveData->SaveSystemData(true);
     Boot();
     stage->transitionMode = 1;

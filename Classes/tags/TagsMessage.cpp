@@ -29,7 +29,7 @@ std::deque<CFontProperty>& CTaliven::CurrentFontStack()
 void CTaliven::RecordText(const CScriptBlock& block, bool restoring)
 {
     if (!restoring) {
-        saveData->textRecords[messageLayer].push_back(block);
+        saveData->messageRecords[messageLayer].push_back(block);
     }
 }
 
@@ -88,17 +88,17 @@ void CTaliven::TagRp(CScriptBlock& block, bool restoring)
     if (Has(block, "backlog")) {
         toBacklog = Attribute(block, "backlog") != "0";
     }
-    std::vector<CScriptBlock>& record = saveData->textRecords[messageLayer];
+    std::vector<CScriptBlock>& record = saveData->messageRecords[messageLayer];
     if (toBacklog) {
-        backLog->AddPage(saveData->pageFonts[messageLayer], record, backlogIncludeFont,
+        backLog->AddPage(saveData->fontStackRecords[messageLayer], record, backlogIncludeFont,
                          variables->GetString("s.backlog.annotation"));
     }
     record.clear();
-    saveData->pageFonts[messageLayer] = CurrentFontStack();
-    auto pending = saveData->pendingPageSettings.find(messageLayer);
-    if (pending != saveData->pendingPageSettings.end()) {
-        saveData->pageSettings[messageLayer] = pending->second;
-        saveData->pendingPageSettings.erase(pending);
+    saveData->fontStackRecords[messageLayer] = CurrentFontStack();
+    auto pending = saveData->pendingStyleRecords.find(messageLayer);
+    if (pending != saveData->pendingStyleRecords.end()) {
+        saveData->styleRecords[messageLayer] = pending->second;
+        saveData->pendingStyleRecords.erase(pending);
     }
 }
 

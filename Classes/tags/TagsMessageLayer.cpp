@@ -42,7 +42,7 @@ void CTaliven::TagChgMsg(CScriptBlock& block, bool)
     if (fontStacks.find(id) == fontStacks.end()) {
         MessageRenderer().GetProperty() = fontProperty.GetProperty();
         fontStacks[id] = {fontProperty};
-        saveData->pageFonts[id] = fontStacks[id];
+        saveData->fontStackRecords[id] = fontStacks[id];
     }
     variables->SetString("s.current_message_layer", id);
     Log(3, Localize(kChanged).c_str(), caret.file.c_str(), block.line, block.name.c_str(), id.c_str());
@@ -127,7 +127,7 @@ void CTaliven::TagBacklog(CScriptBlock& block, bool)
         FillFromList(backlogHideLayers, Attribute(block, "hide"));
     }
     if (Has(block, "clear") && Attribute(block, "clear") != "0") {
-        backLog->ClearPages();
+        backLog->Clear();
     }
 }
 

@@ -2,16 +2,12 @@
 
 namespace taliven {
 
-// Handlers whose subsystems have not landed yet (text, layers, sound, save data, input, Lua,
+// Handlers whose subsystems have not landed yet (text, layers, save data, input, Lua,
 // network): each accepts its tag and does nothing, so scenarios using them still run.
 
 void CTaliven::TagStandIn(CScriptBlock&, bool) {}
 void CTaliven::TagSetOnStandIn(CScriptBlock&, bool) {}
 void CTaliven::TagDelOnStandIn(CScriptBlock&, bool) {}
-void CTaliven::TagMusicPlayStandIn(CScriptBlock&, bool) {}
-void CTaliven::TagMusicStopStandIn(CScriptBlock&, bool) {}
-void CTaliven::TagSePlayStandIn(CScriptBlock&, bool) {}
-void CTaliven::TagSeStopStandIn(CScriptBlock&, bool) {}
 void CTaliven::TagLinkResetStandIn(CScriptBlock&, bool) {}
 void CTaliven::TagLayerDeleteStandIn(CScriptBlock&, bool) {}
 void CTaliven::TagHttpStandIn(CScriptBlock&, bool) {}

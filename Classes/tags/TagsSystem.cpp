@@ -1,5 +1,8 @@
+#include "app/CGameWindow.h"
 #include "app/CProcessCommunication.h"
 #include "app/OsHelpers.h"
+#include "babel/babel.h"
+#include "platform/window/Window.h"
 #include "script/CTaliven.h"
 #include "tags/TagAttributes.h"
 
@@ -11,8 +14,9 @@ using tags::Number;
 
 void CTaliven::TagCaption(CScriptBlock& block, bool)
 {
-    // The window layer has no title setter yet; the title is kept until it does.
     windowCaption = Attribute(block, "data");
+    WindowSystem().SetTitle(stage->GetWindow().GetHandle(),
+                            charset == CharsetKind_Utf8 ? windowCaption : babel::sjis_to_utf8(windowCaption));
 }
 
 void CTaliven::TagOpenBrowser(CScriptBlock& block, bool) { OpenUrl(Attribute(block, "url")); }

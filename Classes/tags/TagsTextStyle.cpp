@@ -96,7 +96,7 @@ void CTaliven::TagIndent(CScriptBlock& block, bool restoring)
     MessageRenderer().SetIndent(pairs, nest);
     RecordText(block, restoring);
     if (!restoring) {
-        saveData->pendingPageSettings[messageLayer] = block;
+        saveData->pendingStyleRecords[messageLayer] = block;
     }
 }
 
@@ -113,7 +113,7 @@ void CTaliven::TagProhibit(CScriptBlock& block, bool restoring)
     MessageRenderer().SetKinsoku(head, foot);
     RecordText(block, restoring);
     if (!restoring) {
-        saveData->pendingPageSettings[messageLayer] = block;
+        saveData->pendingStyleRecords[messageLayer] = block;
     }
 }
 

@@ -236,6 +236,10 @@ void SdlWindowDriver::NativeDestroy(NativeWindow& window) {
   window.native = nullptr;
 }
 
+void SdlWindowDriver::NativeSetTitle(NativeWindow& window) {
+  if (auto* sdl = static_cast<SDL_Window*>(window.native)) SDL_SetWindowTitle(sdl, window.title.c_str());
+}
+
 void SdlWindowDriver::NativeUpdate(NativeWindow& window, bool styleChanged) {
   auto* sdl = static_cast<SDL_Window*>(window.native);
   if (!sdl) return;

@@ -37,6 +37,7 @@ class SdlWindowDriver : public WindowDriver {
   bool NativeCreate(NativeWindow& window) override;
   void NativeDestroy(NativeWindow& window) override;
   void NativeUpdate(NativeWindow& window, bool styleChanged) override;
+  void NativeSetTitle(NativeWindow& window) override;
   void PumpEvents() override;
   void WaitEvents() override;
 

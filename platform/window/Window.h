@@ -238,6 +238,9 @@ class WindowDriver {
   // Moves and sizes the outer rectangle; `show` also shows a hidden window.
   void Place(WindowHandle window, ZOrder order, int x, int y, int width, int height, bool show);
   void Show(WindowHandle window, int showCommand);
+  // The title the desktop shows, in UTF-8; unknown windows are ignored (and read as "").
+  void SetTitle(WindowHandle window, const std::string& title);
+  std::string GetTitle(WindowHandle window) const;
   bool IsVisible(WindowHandle window) const;
   void ScreenToClient(WindowHandle window, int& x, int& y) const;
   void ClientToScreen(WindowHandle window, int& x, int& y) const;
@@ -258,6 +261,7 @@ class WindowDriver {
   virtual bool NativeCreate(NativeWindow& window) = 0;  // true on failure
   virtual void NativeDestroy(NativeWindow& window) = 0;
   virtual void NativeUpdate(NativeWindow& window, bool styleChanged) = 0;  // apply rect/visibility/style
+  virtual void NativeSetTitle(NativeWindow&) {}
   virtual void PumpEvents() = 0;                                           // native events into the queue
   virtual void WaitEvents() = 0;                                           // block until a native event may be there
   void PostNative(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam);  // merges mouse moves

@@ -150,6 +150,18 @@ std::uint32_t WindowDriver::GetStyle(WindowHandle window) const {
   return native ? native->style : 0;
 }
 
+void WindowDriver::SetTitle(WindowHandle window, const std::string& title) {
+  NativeWindow* native = Find(window);
+  if (!native) return;
+  native->title = title;
+  NativeSetTitle(*native);
+}
+
+std::string WindowDriver::GetTitle(WindowHandle window) const {
+  const NativeWindow* native = Find(window);
+  return native ? native->title : std::string();
+}
+
 void WindowDriver::SetStyle(WindowHandle window, std::uint32_t style) {
   NativeWindow* native = Find(window);
   if (!native) return;

@@ -77,10 +77,12 @@ bool Write(const std::string& path, const Image& image)
     std::vector<png_text> texts;
     for (const auto& [k, v] : image.texts) {
         png_text t{};
-        t.compression = PNG_TEXT_COMPRESSION_NONE;
+        t.compression = image.textCompression;
         t.key = const_cast<char*>(k.c_str());
         t.text = const_cast<char*>(v.c_str());
         t.text_length = v.size();
+        if (t.compression >= PNG_ITXT_COMPRESSION_NONE)
+            t.itxt_length = v.size();
         texts.push_back(t);
     }
     if (setjmp(png_jmpbuf(png))) {

@@ -26,6 +26,8 @@ struct Image {
     std::vector<unsigned char> palette; // R, G, B triples
     std::vector<unsigned char> trns;    // palette alphas
     std::vector<std::pair<std::string, std::string>> texts;
+    // libpng's text compression code for every text chunk (tEXt by default; zTXt, iTXt).
+    int textCompression = -1;
 };
 
 int Channels(int colorType);

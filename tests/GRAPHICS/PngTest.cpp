@@ -249,6 +249,28 @@ TEST(Png, HeaderOnlyLoadFillsTextAndDuplicateKeysKeepTheLast)
     EXPECT_EQ(png.text["Software"], "test");
 }
 
+TEST(Png, CompressedAndInternationalTextChunksAreRead)
+{
+    pngfixture::TempDir dir;
+    for (int compression : {PNG_TEXT_COMPRESSION_zTXt, PNG_ITXT_COMPRESSION_NONE, PNG_ITXT_COMPRESSION_zTXt}) {
+        SCOPED_TRACE(compression);
+        Image im;
+        im.width = 2;
+        im.height = 2;
+        im.colorType = PNG_COLOR_TYPE_RGB;
+        im.texts = {{"Comment", "some words"}};
+        im.textCompression = compression;
+        pngfixture::Pattern(im, 5);
+        const std::string path = dir.File("t.png");
+        ASSERT_TRUE(pngfixture::Write(path, im));
+        CPng png;
+        CFile file;
+        ASSERT_FALSE(file.Open(path));
+        ASSERT_FALSE(png.Load(nullptr, file));
+        EXPECT_EQ(png.text["Comment"], "some words");
+    }
+}
+
 TEST(Png, NotAPngFailsAndKeepsText)
 {
     pngfixture::TempDir dir;

@@ -142,6 +142,20 @@ TEST_F(TweenTest, ValuesTruncateTowardZero)
     EXPECT_EQ(values, (std::vector<int>{0, 0, 0, 2}));
 }
 
+TEST_F(TweenTest, OvershootBeyondTheIntRangeStopsAtItsEdge)
+{
+    // Ends come from scripts: back and elastic curves may pass them by more than int holds.
+    auto up = std::unique_ptr<TTween<int>>(MakeTween(0, 2147483647, 1000, 0));
+    up->SetEaseType(23);
+    up->Update(0);
+    up->Update(500);
+    auto down = std::unique_ptr<TTween<int>>(MakeTween(0, -2147483647 - 1, 1000, 0));
+    down->SetEaseType(23);
+    down->Update(0);
+    down->Update(500);
+    EXPECT_EQ(values, (std::vector<int>{0, 2147483647, 0, -2147483647 - 1}));
+}
+
 TEST_F(TweenTest, LoopCountRunsTheTweenAgainFromItsStart)
 {
     auto tween = std::unique_ptr<TTween<int>>(MakeTween(0, 10, 100, 0));

@@ -4,6 +4,7 @@
 
 #include "base/CPoint.h"
 #include "base/CRect.h"
+#include "GRAPHICS/CMatrix2D.h"
 
 namespace taliven {
 namespace {
@@ -105,6 +106,26 @@ TEST(RectTest, ExtremeValuesWrapInsteadOfOverflowing) {
     EXPECT_EQ(r.GetArea(), -2);  // 2 * INT_MAX in 32 bits
     r.SetLeft(INT_MIN);
     EXPECT_EQ(r.GetWidth(), 1);
+}
+
+// Float results are exact to the bit: hit tests and change detection compare them.
+TEST(Matrix2DTest, InvertMultipliesByTheReciprocalOfTheDeterminant) {
+    CMatrix2D m;
+    m.d = 7.0f;
+    m.tx = 3.0f;
+    m.Invert();
+    // (b ty - d tx) times 1/7 in float, not -21 / 7.
+    EXPECT_EQ(m.tx, -0x1.800002p+1f);
+    EXPECT_EQ(m.d, 0x1.24924ap-3f);
+    EXPECT_EQ(m.a, 1.0f);
+}
+
+TEST(Matrix2DTest, RotateRoundsTheDoublePrecisionSineAndCosine) {
+    CMatrix2D m;
+    m.Rotate(0x1.f46bbcp-4f);  // 7 degrees
+    EXPECT_EQ(m.c, 0x1.f32d46p-4f);
+    EXPECT_EQ(m.b, -0x1.f32d46p-4f);
+    EXPECT_EQ(m.a, 0x1.fc2f02p-1f);
 }
 
 }  // namespace

@@ -31,10 +31,14 @@ class TalivenTest : public ::testing::Test {
     ASSERT_FALSE(window.Create(0, 0, 320, 240, 0, "Taliven", "", WS_POPUP, SW_SHOW, nullptr));
     InitInput(window.GetHandle());
     settings.SetString("ini.Boot", "main.iet");
+    saveFolder = std::filesystem::temp_directory_path() / ("taliven-save-" + std::to_string(std::random_device()()));
+    std::filesystem::create_directories(saveFolder);
+    settings.SetString("SaveDataPath", os::EnginePathOf(saveFolder.string()));
   }
   void TearDown() override {
     taliven.reset();
     if (!soundFolder.empty()) std::filesystem::remove_all(soundFolder);
+    std::filesystem::remove_all(saveFolder);
     DeleteAllTweens();
     DeleteInput();
     window.Destroy();
@@ -116,6 +120,8 @@ class TalivenTest : public ::testing::Test {
   std::unique_ptr<CTaliven> taliven;
   std::shared_ptr<audio::FakeDevice> device;
   std::filesystem::path soundFolder;
+  // Save files of this test only.
+  std::filesystem::path saveFolder;
 };
 
 }  // namespace taliven::testing

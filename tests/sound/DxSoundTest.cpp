@@ -177,6 +177,37 @@ TEST_F(DxSoundTest, SourceThatLosesItsStreamEndsTheSound)
     EXPECT_EQ(player.IsPlaying(), 0);
 }
 
+// A looped sound whose source has lost its stream stops the buffer rather than repeating what
+// the ring held; it stays a looped sound for its owner.
+TEST_F(DxSoundTest, LoopedSourceThatLosesItsStreamStopsTheBuffer)
+{
+    auto source = Source(3 * kHalf);
+    source->readsBeforeLoss = 1;
+    ASSERT_FALSE(player.Open(source, false));
+    ASSERT_FALSE(player.Play(true));
+    for (int half = 0; half < 4; ++half) {
+        player.Update();
+        ExpectHeard(std::string(kHalf, '\x80'), "stopped");
+    }
+    EXPECT_EQ(player.IsPlaying(), 2);
+
+    // The same when the loss is met while reading the next half ahead over many frames: the
+    // refill that meets it stops the buffer as the cursor enters the second half.
+    source->reads = 0;
+    source->readsBeforeLoss = 2;
+    ASSERT_FALSE(player.Play(true));
+    for (uint32_t frame = 0; frame < 4 * kHalf; frame += kHalf / 10) {
+        player.Update();
+        device->Step(kHalf / 10);
+    }
+    const std::vector<int16_t> out = device->TakeOutput();
+    const std::string expected = source->data.substr(0, kHalf) + std::string(3 * kHalf, '\x80');
+    ASSERT_EQ(out.size(), expected.size() * 2);
+    for (size_t i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(out[2 * i], Output8(uint8_t(expected[i]))) << "read ahead, frame " << i;
+    EXPECT_EQ(player.IsPlaying(), 2);
+}
+
 TEST_F(DxSoundTest, EmptySourceCannotBePlayed)
 {
     EXPECT_TRUE(player.Open(Source(0), true));

@@ -1,8 +1,14 @@
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <memory>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "base/CFile.h"
+#include "sound/ISound.h"
 
 namespace soundtest {
 
@@ -43,5 +49,26 @@ public:
 private:
     std::filesystem::path folder;
 };
+
+// A plain reader of the file at path; a failed open is a test failure.
+inline std::shared_ptr<taliven::CFile> OpenFile(const std::string& path)
+{
+    auto file = std::make_shared<taliven::CFile>();
+    EXPECT_FALSE(file->Open(path)) << path;
+    return file;
+}
+
+// Everything the source delivers, read `piece` bytes at a time.
+inline std::string ReadAll(taliven::ISound& sound, int piece)
+{
+    std::string out;
+    std::vector<char> buffer(static_cast<size_t>(piece));
+    for (;;) {
+        const int n = sound.Read(buffer.data(), piece);
+        if (n <= 0)
+            return out;
+        out.append(buffer.data(), size_t(n));
+    }
+}
 
 } // namespace soundtest

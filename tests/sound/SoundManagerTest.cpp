@@ -135,6 +135,27 @@ TEST_F(SoundManagerTest, FinishCallbackMayRemoveItsSoundAndStartAnother)
     EXPECT_EQ(manager.IsPlaying(2), 1);
 }
 
+// A sound removed by another sound's finish callback is gone: it is not stepped again, so its
+// own finish callback never runs.
+TEST_F(SoundManagerTest, SoundRemovedDuringTheStepDoesNotFinish)
+{
+    ASSERT_EQ(manager.Play(se, true, false, 1000), 1u);
+    ASSERT_EQ(manager.Play(se, true, false, 1000), 2u);
+    int finishes = 0;
+    manager.SetFinishCallback(1, [&] {
+        ++finishes;
+        manager.Remove(2);
+    });
+    manager.SetFinishCallback(2, [&] {
+        ++finishes;
+        manager.Remove(1);
+    });
+    device->Step(1000);
+    manager.Update();
+    EXPECT_EQ(finishes, 1);
+    EXPECT_EQ(manager.GetVolume(1) == -1, manager.GetVolume(2) != -1);
+}
+
 TEST_F(SoundManagerTest, ClearedCallbackDoesNotRun)
 {
     ASSERT_EQ(manager.Play(se, true, false, 1000), 1u);

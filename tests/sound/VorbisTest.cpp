@@ -10,24 +10,6 @@ using namespace soundtest;
 
 namespace {
 
-std::shared_ptr<CFile> OpenFile(const std::string& path)
-{
-    auto file = std::make_shared<CFile>();
-    EXPECT_FALSE(file->Open(path)) << path;
-    return file;
-}
-
-std::string ReadAll(ISound& sound, int piece)
-{
-    std::string out;
-    std::vector<char> buffer(static_cast<size_t>(piece));
-    for (;;) {
-        const int n = sound.Read(buffer.data(), piece);
-        if (n <= 0)
-            return out;
-        out.append(buffer.data(), size_t(n));
-    }
-}
 
 // A reader that claims more bytes than it can deliver.
 class CLongClaimFile : public CFile {

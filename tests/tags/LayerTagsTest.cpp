@@ -165,6 +165,23 @@ TEST_F(LayerTags, LypropGathersOneRecordAndSetsInputAndShowAlpha)
     EXPECT_EQ(TakeLog(), "");
 }
 
+TEST_F(LayerTags, APropertyChangeShowsAfterTheFlipWithTheWholePicture)
+{
+    const std::string picture = WritePicture("pic.png", 64, 96, ISurface::PIXEL_BITS_32, 0xFF00DC00u);
+    Run("lyc", {{"id", "a"}, {"file", picture}});
+    Run("flip");
+    Run("lyprop", {{"id", "a"}, {"left", "100"}});
+    Run("flip");
+    T().stage->Update();
+    T().Render();
+    EXPECT_EQ(Layer("a")->GetWidth(), 64);
+    ISurface& back = *dynamic_cast<ISurface*>(T().stage->renderer->GetCurrentRenderer().get());
+    back.Lock();
+    EXPECT_EQ(back.GetPixel(CPoint(163, 95)) & 0xFFFFFF, 0x00DB00);  // (220 x 255) >> 8
+    EXPECT_EQ(back.GetPixel(CPoint(99, 0)) & 0xFFFFFF, 0);
+    back.Unlock();
+}
+
 TEST_F(LayerTags, LypropReachesTheRootMessageLayersAndReportsMissingLayers)
 {
     Run("lyprop", {{"id", "!"}, {"left", "5"}});

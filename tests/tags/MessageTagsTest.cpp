@@ -19,7 +19,7 @@ class MessageTags : public TalivenTest {
   CLinkableTextRenderer& Text() { return T().stage->GetMessageRenderer(); }
   std::vector<std::string> Record(const std::string& layer = "") {
     std::vector<std::string> out;
-    for (const CScriptBlock& b : T().saveData->textRecords[layer]) {
+    for (const CScriptBlock& b : T().saveData->messageRecords[layer]) {
       out.push_back(b.name + (b.attributes.count("data") ? ":" + b.attributes.at("data") : ""));
     }
     return out;
@@ -68,12 +68,12 @@ TEST_F(MessageTags, RubyGathersPrintsIntoOneBlock) {
 
 TEST_F(MessageTags, PageEndStoresTheBacklogPageAndStartsANewRecord) {
   Run("あ[rp]い[rp backlog=0][font size=12]う[rp][stop]");
-  EXPECT_EQ(T().backLog->pages.size(), 2u);
+  EXPECT_EQ(T().backLog->GetPages().size(), 2u);
   EXPECT_TRUE(Record().empty());
   EXPECT_EQ(Text().GetCharCount(), 0);
   // The font stack at the start of the next page is the one in force.
-  ASSERT_EQ(T().saveData->pageFonts[""].size(), 2u);
-  EXPECT_EQ(T().saveData->pageFonts[""].back().GetProperty().size, 12);
+  ASSERT_EQ(T().saveData->fontStackRecords[""].size(), 2u);
+  EXPECT_EQ(T().saveData->fontStackRecords[""].back().GetProperty().size, 12);
 }
 
 TEST_F(MessageTags, FontStackPushesPopsAndReplaces) {
@@ -98,10 +98,10 @@ TEST_F(MessageTags, FontStackPushesPopsAndReplaces) {
 
 TEST_F(MessageTags, IndentAndProhibitSetTheRendererAndThePendingPageSetting) {
   Run("[indent pair=「」『][prohibit head=あ][stop]");
-  EXPECT_EQ(T().saveData->pendingPageSettings[""].name, "prohibit");
+  EXPECT_EQ(T().saveData->pendingStyleRecords[""].name, "prohibit");
   T().Dispatch(CScriptBlock("rp"), false);
-  EXPECT_EQ(T().saveData->pageSettings[""].name, "prohibit");
-  EXPECT_TRUE(T().saveData->pendingPageSettings.empty());
+  EXPECT_EQ(T().saveData->styleRecords[""].name, "prohibit");
+  EXPECT_TRUE(T().saveData->pendingStyleRecords.empty());
 }
 
 TEST_F(MessageTags, ChgMsgSwitchesLayersWithTheirOwnPages) {

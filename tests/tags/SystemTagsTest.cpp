@@ -84,6 +84,10 @@ TEST_F(SystemTags, CaptionCallNativeAndTheTagsWithoutEffect) {
   EXPECT_EQ(T().windowCaption, "");
   Run("caption", {{"data", "title"}});
   EXPECT_EQ(T().windowCaption, "title");
+  EXPECT_EQ(WindowSystem().GetTitle(window.GetHandle()), "title");
+  // The desktop gets the game's Shift_JIS text as UTF-8.
+  Run("caption", {{"data", "\x83\x65\x83\x58\x83\x67"}});
+  EXPECT_EQ(WindowSystem().GetTitle(window.GetHandle()), "テスト");
   Run("callnative", {{"module", "missing.so"}, {"method", "f"}, {"param", "x"}, {"result", "out"}});
   ASSERT_NE(T().variables->Find("out"), nullptr);
   EXPECT_EQ(Var("out"), "");

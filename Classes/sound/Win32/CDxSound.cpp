@@ -82,6 +82,7 @@ void CDxSound::Close()
     aheadSize = 0;
     aheadShort = false;
     aheadRewound = false;
+    aheadLost = false;
 }
 
 bool CDxSound::LockBuffer(uint32_t offset, uint32_t bytes, uint8_t** data)
@@ -148,6 +149,7 @@ bool CDxSound::Play(bool loop)
     aheadSize = 0;
     aheadShort = false;
     aheadRewound = false;
+    aheadLost = false;
     return false;
 }
 
@@ -191,8 +193,16 @@ void CDxSound::UpdateStreaming()
         return;
     }
     bool finished = false;
-    const int delivered = ReadHalf(half);
-    if (uint32_t(delivered) < halfSize) {
+    bool lost = false;
+    const int delivered = ReadHalf(half, lost);
+    if (lost && state == 2) {
+        // Starting over would only repeat what the ring holds: the buffer stops, the sound stays
+        // a looped one.
+        if (secondaryBuffer->Stop() != audio::Result::Ok) {
+            Close();
+            return;
+        }
+    } else if (uint32_t(delivered) < halfSize) {
         if (state == 1) {
             FillSilence(half + delivered, halfSize - delivered);
             if (silenceCountdown == 0) {
@@ -235,6 +245,8 @@ void CDxSound::ReadAhead()
     const uint32_t wanted = std::min(halfSize - aheadSize, std::max<uint32_t>(halfSize / slices, 1));
     const int got = sound->Read(ahead.data() + aheadSize, static_cast<int>(wanted));
     aheadSize += uint32_t(std::max(got, 0));
+    if (got < 0)
+        aheadLost = true;
     if (got > 0)
         aheadRewound = false;
     if (got >= static_cast<int>(wanted))
@@ -249,18 +261,22 @@ void CDxSound::ReadAhead()
     }
 }
 
-int CDxSound::ReadHalf(uint8_t* half)
+int CDxSound::ReadHalf(uint8_t* half, bool& lost)
 {
+    lost = aheadLost;
     uint32_t delivered = aheadSize;
     if (aheadSize)
         std::memcpy(half, ahead.data(), aheadSize);
     if (!aheadShort && delivered < halfSize) {
-        // A source that answers -1 holds no stream any more: its data has ended.
-        delivered += uint32_t(std::max(sound->Read(half + delivered, static_cast<int>(halfSize - delivered)), 0));
+        // A source that answers -1 holds no stream any more: a once-played sound has ended.
+        const int got = sound->Read(half + delivered, static_cast<int>(halfSize - delivered));
+        delivered += uint32_t(std::max(got, 0));
+        lost = lost || got < 0;
     }
     aheadSize = 0;
     aheadShort = false;
     aheadRewound = false;
+    aheadLost = false;
     return static_cast<int>(delivered);
 }
 

@@ -56,8 +56,8 @@ private:
     // whole second of decoding.
     void ReadAhead();
     // Reads the next half: the bytes read ahead, then the rest from the source. Answers the count
-    // as one read of `halfSize` bytes would have.
-    int ReadHalf(uint8_t* half);
+    // as one read of `halfSize` bytes would have; `lost` tells that a read answered -1.
+    int ReadHalf(uint8_t* half, bool& lost);
 
     [[maybe_unused]] void* window;
     std::shared_ptr<audio::Device> device;
@@ -78,6 +78,8 @@ private:
     bool aheadShort = false;
     // A looped source was rewound after a short read ahead and has delivered nothing since.
     bool aheadRewound = false;
+    // A read ahead answered -1: the source holds no stream.
+    bool aheadLost = false;
 };
 
 } // namespace taliven

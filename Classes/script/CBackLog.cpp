@@ -1,0 +1,185 @@
+#include "script/CBackLog.h"
+
+#include "base/CSerializer.h"
+#include "script/CTaliven.h"
+
+#include <algorithm>
+
+namespace taliven {
+
+void CBackLog::AddPage(const std::deque<CFontProperty>& fontStack, const std::vector<CScriptBlock>& tags,
+                       bool includeFont, const std::string& annotation)
+{
+    const bool hasText =
+        std::any_of(tags.begin(), tags.end(), [](const CScriptBlock& block) { return block.name == "print"; });
+    if (!hasText) {
+        return;
+    }
+    if (pages.size() > kPageLimit) {
+        pages.pop_front();
+        pageFontStacks.pop_front();
+        // The page shown stays the same page.
+        if (renderer && currentPage > 0) {
+            --currentPage;
+        }
+    }
+    std::deque<CFontProperty> startFonts;
+    std::vector<CScriptBlock> page;
+    if (includeFont) {
+        page = tags;
+        if (!fontStack.empty()) {
+            // A page that closes fonts opened before it needs those entries to replay in them.
+            int open = 0;
+            size_t unmatched = 0;
+            for (const CScriptBlock& block : tags) {
+                if (block.name == "font") {
+                    ++open;
+                } else if (block.name == "/font") {
+                    if (open > 0) {
+                        --open;
+                    } else {
+                        ++unmatched;
+                    }
+                }
+            }
+            const size_t keep = std::min(fontStack.size(), unmatched + 1);
+            // The top entries are the fonts in force; the bottom one is the base the page began from.
+            startFonts.assign(fontStack.end() - static_cast<std::ptrdiff_t>(keep), fontStack.end());
+        }
+    } else {
+        for (const CScriptBlock& block : tags) {
+            if (block.name != "fontinit" && block.name != "font" && block.name != "/font") {
+                page.push_back(block);
+            }
+        }
+    }
+    if (!annotation.empty()) {
+        for (CScriptBlock& block : page) {
+            if (block.name == "print") {
+                block.attributes["annotation"] = annotation;
+            }
+        }
+    }
+    pageFontStacks.push_back(std::move(startFonts));
+    pages.push_back(std::move(page));
+}
+
+bool CBackLog::Open(CTextRendererStandIn* target)
+{
+    if (pages.empty() || !target) {
+        return true;
+    }
+    renderer = target;
+    currentPage = static_cast<int32_t>(pages.size()) - 1;
+    ShowCurrent();
+    return false;
+}
+
+bool CBackLog::Scroll(bool older, bool newer)
+{
+    if (!renderer) {
+        return true;
+    }
+    const int32_t last = static_cast<int32_t>(pages.size()) - 1;
+    if (currentPage < 0 || currentPage > last) {
+        return true;
+    }
+    if (older) {
+        if (currentPage == 0) {
+            return false;
+        }
+        --currentPage;
+        ShowCurrent();
+    } else if (newer) {
+        if (currentPage == last) {
+            return true;
+        }
+        ++currentPage;
+        ShowCurrent();
+    }
+    return false;
+}
+
+void CBackLog::Close()
+{
+    currentPage = 0;
+    renderer = nullptr;
+}
+
+void CBackLog::Clear()
+{
+    pages.clear();
+    pageFontStacks.clear();
+}
+
+void CBackLog::ShowCurrent()
+{
+    ShowPage(pageFontStacks[static_cast<size_t>(currentPage)], pages[static_cast<size_t>(currentPage)], renderer);
+    renderer->StartTweens();
+}
+
+void CBackLog::ShowPage(const std::deque<CFontProperty>& fontStack, const std::vector<CScriptBlock>& tags,
+                        CTextRendererStandIn* target)
+{
+    if (!target) {
+        return;
+    }
+    // Each page starts outside any ruby group, whatever the page before left open.
+    rubyOpen = false;
+    rubyBase.clear();
+    rubyText.clear();
+    replayFontStack = fontStack;
+    for (const CScriptBlock& block : tags) {
+        const std::string& name = block.name;
+        if (name == "print") {
+            if (rubyOpen) {
+                auto data = block.attributes.find("data");
+                if (data != block.attributes.end()) {
+                    rubyBase += data->second;
+                }
+            }
+        } else if (name == "font" || name == "voice") {
+            CFontProperty font = replayFontStack.empty() ? CFontProperty() : replayFontStack.back();
+            font.SetFromAttributes(block.attributes);
+            replayFontStack.push_back(font);
+        } else if (name == "/font" || name == "/voice") {
+            if (replayFontStack.size() > 1) {
+                replayFontStack.pop_back();
+            }
+        } else if (name == "ruby") {
+            if (!rubyOpen) {
+                rubyOpen = true;
+                rubyBase.clear();
+                auto text = block.attributes.find("text");
+                rubyText = text == block.attributes.end() ? std::string() : text->second;
+            }
+        } else if (name == "/ruby") {
+            rubyOpen = false;
+        }
+    }
+    target->FinishTweens();
+}
+
+void CBackLog::ExecuteTag(const CScriptBlock& block)
+{
+    owner.Dispatch(block, true);
+    if (renderer) {
+        renderer->ResetLinks();
+    }
+}
+
+void CBackLog::Write(CSerializer& archive)
+{
+    archive.WriteFontPropertyDeques(pageFontStacks, 1);
+    archive.WriteScriptBlockVectors(pages, 2);
+}
+
+void CBackLog::Read(CSerializer& archive)
+{
+    archive.ReadFontPropertyDeques(pageFontStacks, 1);
+    archive.ReadScriptBlockVectors(pages, 2);
+    // Both lists must pair up, whatever a damaged file held.
+    pageFontStacks.resize(pages.size());
+}
+
+} // namespace taliven

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "base/ISerializable.h"
+#include "script/CScriptBlock.h"
+#include "script/CTextRendererStandIn.h"
+#include "text/CFontProperty.h"
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace taliven {
+
+class CTaliven;
+
+// The pages of message text already read, oldest first (at most 101), each with the font stack it
+// starts in, and the replay of one page into the backlog layer's renderer.
+class CBackLog : public ISerializable {
+public:
+    static constexpr size_t kPageLimit = 100;
+
+    explicit CBackLog(CTaliven& owner) : owner(owner) {}
+    ~CBackLog() override = default;
+
+    // Stores a page that holds a "print" tag. With includeFont the page keeps its font tags and
+    // the bottom entries of fontStack it needs; without, it loses them. A non-empty annotation is
+    // set on every "print" tag of the page.
+    void AddPage(const std::deque<CFontProperty>& fontStack, const std::vector<CScriptBlock>& tags,
+                 bool includeFont, const std::string& annotation);
+    // Shows the newest page; true (and closed) without pages or renderer.
+    bool Open(CTextRendererStandIn* renderer);
+    // One page older (wins) or newer; true when closed, when the page index is no longer valid, or
+    // when newer is asked at the newest page (the caller then closes).
+    bool Scroll(bool older, bool newer);
+    void Close();
+    bool IsOpen() const { return renderer != nullptr; }
+    int GetCurrentPage() const { return currentPage; }
+
+    const std::deque<std::vector<CScriptBlock>>& GetPages() const { return pages; }
+    const std::deque<std::deque<CFontProperty>>& GetPageFontStacks() const { return pageFontStacks; }
+    // Empties the pages (the backlog tag's clear).
+    void Clear();
+    // The font stack in force while a page is replayed.
+    const std::deque<CFontProperty>& GetReplayFontStack() const { return replayFontStack; }
+
+    // Replays one page; nothing without a renderer.
+    void ShowPage(const std::deque<CFontProperty>& fontStack, const std::vector<CScriptBlock>& tags,
+                  CTextRendererStandIn* target);
+    // A voice link's click: the voice tag again, restoring, then the links come back.
+    void ExecuteTag(const CScriptBlock& block);
+
+    // Pages under tag 1 (font stacks) and 2 (tags); the replay state is not saved.
+    void Write(CSerializer& archive) override;
+    void Read(CSerializer& archive) override;
+
+private:
+    void ShowCurrent();
+
+    std::deque<std::deque<CFontProperty>> pageFontStacks;
+    std::deque<std::vector<CScriptBlock>> pages;
+    CTaliven& owner;
+    CTextRendererStandIn* renderer = nullptr;
+    bool rubyOpen = false;
+    std::string rubyBase;
+    std::string rubyText;
+    std::deque<CFontProperty> replayFontStack;
+    int32_t currentPage = 0;
+};
+
+} // namespace taliven

@@ -1,0 +1,391 @@
+#include "script/CSaveData.h"
+
+#include "script/CBackLog.h"
+#include "script/CSaveFile.h"
+#include "script/CTaliven.h"
+
+namespace taliven {
+
+namespace {
+
+// The tags whose handlers record their blocks, per record table; nothing else is replayed.
+const std::set<std::string> kMessageTags = {
+    "print", "rt", "ruby", "/ruby", "link", "/link", "font", "/font", "fontinit", "fontdefault", "indent",
+    "prohibit", "scein", "sceout", "voice", "/voice", "linkenable", "linkdisable", "glyph"};
+const std::set<std::string> kStyleTags = {"indent", "prohibit"};
+const std::set<std::string> kLayerTags = {"lyc", "lyprop", "lyevent", "lydrag", "lyedit", "lytween",
+                                          "anime", "flip", "slider", "ime", "tweenset", "/tweenset"};
+const std::set<std::string> kMusicTags = {"splay", "sfadein", "sxfade"};
+const std::set<std::string> kSoundTags = {"seplay", "sefadein"};
+
+bool IsLayerTag(const std::string& name)
+{
+    return kLayerTags.count(name) != 0 || name.rfind("seton", 0) == 0;
+}
+
+} // namespace
+
+int CSaveData::Load(const std::string& file)
+{
+    loads.push_back(file);
+    if (!CSaveFile::IsContainedName(file)) {
+        owner.Log(1, "%s: save name leaves the save folder", file.c_str());
+        return 1;
+    }
+    std::vector<unsigned char> bytes;
+    if (CSaveFile::ReadAll(CSaveFile::PathInSaveFolder(file), bytes)) {
+        return 1;
+    }
+    char kind = 0;
+    if (CSaveFile::ParseHeader(bytes, kind, loadedVersion)) {
+        return 1;
+    }
+    {
+        CSerializer archive;
+        archive.Attach(bytes.data() + CSaveFile::kHeaderSize,
+                       static_cast<uint32_t>(bytes.size() - CSaveFile::kHeaderSize));
+        switch (kind) {
+        case 'G':
+            archive.ReadStringIntSetMap(owner.readBlocks, 1);
+            owner.variables->ReadPrefixed(archive, 2);
+            break;
+        case 'X':
+            owner.variables->ReadPrefixed(archive, 1);
+            break;
+        case 'S':
+            ReadGameState(archive);
+            break;
+        default:
+            break;
+        }
+    }
+    CallHook(owner.onLoadHook, "onLoad", file);
+    return 0;
+}
+
+bool CSaveData::Save(const std::string& file, bool includeBacklog)
+{
+    saves.push_back(file);
+    lastSaveHadBacklog = includeBacklog;
+    CSerializer archive;
+    WriteGameState(archive, includeBacklog);
+    return WriteFile(file, archive, 'S');
+}
+
+bool CSaveData::SaveSystemData(bool force)
+{
+    (force ? forcedSystemSaves : systemSaves)++;
+    bool failed = false;
+    if (force || owner.variables->TakeGlobalDirty()) {
+        CSerializer archive;
+        archive.WriteStringIntSetMap(owner.readBlocks, 1);
+        owner.variables->WritePrefixed(archive, "g.", 2);
+        failed = WriteFile("saveg.dat", archive, 'G') || failed;
+    }
+    if (owner.variables->TakeSystemDirty()) {
+        CSerializer archive;
+        owner.variables->WritePrefixed(archive, "s.", 1);
+        failed = WriteFile("system.dat", archive, 'X') || failed;
+    }
+    return failed;
+}
+
+bool CSaveData::WriteFile(const std::string& file, CSerializer& archive, char kind)
+{
+    if (!CSaveFile::IsContainedName(file)) {
+        owner.Log(1, "%s: save name leaves the save folder", file.c_str());
+        return true;
+    }
+    CallHook(owner.onSaveHook, "onSave", file);
+    CBinaryStream::CMemoryInfo* data = archive.GetData();
+    const void* bytes = data ? data->data : nullptr;
+    const uint32_t size = data ? data->size : 0;
+    if (CSaveFile::Write(CSaveFile::PathInSaveFolder(file), kind, bytes, size)) {
+        owner.Log(1, "%s: the save file could not be written; the old one is kept", file.c_str());
+        return true;
+    }
+    return false;
+}
+
+void CSaveData::CallHook(std::string& hook, const char* what, const std::string& file)
+{
+    if (hook.empty()) {
+        return;
+    }
+    if (owner.luaBinding->CallFunction(hook, {{"file", file}})) {
+        owner.Log(1, "[Lua] %s %s: %s", what, hook.c_str(), owner.luaBinding->lastError.c_str());
+        hook.clear();
+    }
+}
+
+void CSaveData::Clear()
+{
+    messageRecords.clear();
+    fontStackRecords.clear();
+    styleRecords.clear();
+    pendingStyleRecords.clear();
+    layerRecords.clear();
+    soundRecords.clear();
+    musicPlaying = false;
+    musicRecord = CScriptBlock();
+}
+
+void CSaveData::StoreTagRecord(const CScriptBlock& block, const std::set<std::string>& matchKeys, bool append)
+{
+    auto id = block.attributes.find("id");
+    if (id == block.attributes.end()) {
+        return;
+    }
+    std::vector<CScriptBlock>& list = layerRecords[id->second];
+    for (auto record = list.rbegin(); record != list.rend(); ++record) {
+        if (record->name != block.name) {
+            continue;
+        }
+        bool matches = true;
+        for (const std::string& key : matchKeys) {
+            auto mine = record->attributes.find(key);
+            auto theirs = block.attributes.find(key);
+            if (mine == record->attributes.end() || theirs == block.attributes.end() ||
+                mine->second != theirs->second) {
+                matches = false;
+                break;
+            }
+        }
+        if (matches) {
+            for (const auto& [key, value] : block.attributes) {
+                record->attributes[key] = value;
+            }
+            return;
+        }
+    }
+    if (append) {
+        list.push_back(block);
+    }
+}
+
+void CSaveData::RemoveTagRecord(const std::string& id, const std::string& name,
+                                const std::map<std::string, std::string>& matchKeys, bool all)
+{
+    std::vector<CScriptBlock>& list = layerRecords[id];
+    for (size_t i = list.size(); i-- > 0;) {
+        const CScriptBlock& record = list[i];
+        if (record.name != name) {
+            continue;
+        }
+        bool matches = true;
+        for (const auto& [key, value] : matchKeys) {
+            auto mine = record.attributes.find(key);
+            if (mine == record.attributes.end() || mine->second != value) {
+                matches = false;
+                break;
+            }
+        }
+        if (matches) {
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+            if (!all) {
+                return;
+            }
+        }
+    }
+}
+
+void CSaveData::WriteGameState(CSerializer& archive, bool includeBacklog)
+{
+    CTaliven& t = owner;
+    archive.WriteByte(t.autoModeAllowed, 1);
+    archive.WriteIconInfoMap(t.autoModeIcons, 19);
+    archive.WriteByte(t.skipAllowed, 2);
+    archive.WriteKeyConfigObject(t.keyConfig, 65);
+    archive.WriteStringVector(t.macroFiles, 36);
+    archive.WriteByte(t.readTracking, 71);
+    archive.WriteObject(t.caret, 3);
+    archive.WriteCaretDeque(t.callStack, 4);
+    archive.WriteByte(t.rclickAllowed, 6);
+    archive.WriteString(t.rclickFile, 51);
+    archive.WriteByte(t.inRclick, 7);
+    archive.WriteUInt32(t.rclickCallDepth, 8);
+    archive.WriteUInt32(t.autosaveMode, 5);
+    archive.WriteUInt32(t.debugMode, 9);
+    archive.WriteUInt32(t.debugLevel, 39);
+    archive.WriteByte(t.stopByClick, 57);
+    archive.WriteByte(t.stopByStop, 58);
+    archive.WriteStringVector(t.syncSe, 35);
+    archive.WriteByte(t.skipUnread, 68);
+    archive.WriteString(t.messageLayer, 11);
+    archive.WriteStringDeque(t.messageLayerStack, 12);
+    archive.WriteByte(t.hideAllowed, 15);
+    archive.WriteStringSet(t.hideLayers, 16);
+    archive.WriteByte(t.backlogAllowed, 17);
+    archive.WriteByte(t.backlogWrite, 52);
+    archive.WriteByte(t.backlogIncludeFont, 61);
+    archive.WriteString(t.backlogLayer, 62);
+    archive.WriteStringSet(t.backlogHideLayers, 37);
+    archive.WriteIconInfoMap(t.backlogLayerIcons, 20);
+    archive.WriteGlyphInfoMap(t.glyphInfos, 18);
+    archive.WriteIntScriptBlockMap(t.keyEvents, 56);
+    CScriptBlock* events[] = {&t.automodeInEvent,     &t.automodeOutEvent,   &t.commandSkipInEvent,
+                              &t.commandSkipOutEvent, &t.controlSkipInEvent, &t.controlSkipOutEvent,
+                              &t.hideInEvent,         &t.hideOutEvent,       &t.backlogInEvent,
+                              &t.backlogOutEvent};
+    for (uint32_t i = 0; i < 10; ++i) {
+        archive.WriteObject(*events[i], 40 + i);
+    }
+    archive.WriteObject(t.dirChangeEvent, 33);
+    archive.WriteString(t.onEnterFrameHook, 34);
+    archive.WriteString(t.onClickWaitInHook, 38);
+    archive.WriteString(t.onClickWaitOutHook, 50);
+    archive.WriteString(t.onSaveHook, 69);
+    archive.WriteString(t.onLoadHook, 70);
+    archive.WriteScriptBlockVectorMap(messageRecords, 24);
+    archive.WriteFontPropertyDequeMap(fontStackRecords, 25);
+    archive.WriteScriptBlockMap(styleRecords, 66);
+    archive.WriteScriptBlockMap(pendingStyleRecords, 67);
+    archive.WriteScriptBlockVectorMap(layerRecords, 26);
+    archive.WriteScriptBlockMap(soundRecords, 53);
+    archive.WriteByte(musicPlaying, 28);
+    if (musicPlaying) {
+        archive.WriteObject(musicRecord, 29);
+    }
+    archive.WriteVariablesObject(*t.variables, 30);
+    // The scene layers that show message layers come with the graphics system; none yet.
+    archive.WriteStringVector(std::vector<std::string>(), 64);
+    if (includeBacklog) {
+        archive.WriteObject(*t.backLog, 31);
+    }
+}
+
+void CSaveData::Replay(const CScriptBlock& block, const std::set<std::string>& names)
+{
+    const bool allowed = &names == &kLayerTags ? IsLayerTag(block.name) : names.count(block.name) != 0;
+    if (!allowed) {
+        owner.Log(1, "%s(%d): recorded [%s] is not replayed", owner.caret.file.c_str(), block.line,
+                  block.name.c_str());
+        return;
+    }
+    owner.Dispatch(block, true);
+}
+
+void CSaveData::ReadGameState(CSerializer& archive)
+{
+    CTaliven& t = owner;
+    t.Boot();
+
+    archive.ReadByte(t.autoModeAllowed, 1);
+    archive.ReadIconInfoMap(t.autoModeIcons, 19);
+    archive.ReadByte(t.skipAllowed, 2);
+    archive.ReadKeyConfigObject(t.keyConfig, 65);
+    archive.ReadStringVector(t.macroFiles, 36);
+    archive.ReadByte(t.readTracking, 71);
+    archive.ReadObject(t.caret, 3);
+    if (t.caret.status == CTaliven::STATUS_WAIT) {
+        // The wait's flags and player are not saved, so a loaded game would wait forever.
+        t.caret.SetStatus(CTaliven::STATUS_RUN);
+    }
+    archive.ReadCaretDeque(t.callStack, 4);
+    archive.ReadByte(t.rclickAllowed, 6);
+    archive.ReadString(t.rclickFile, 51);
+    archive.ReadByte(t.inRclick, 7);
+    archive.ReadUInt32(t.rclickCallDepth, 8);
+    archive.ReadUInt32(t.autosaveMode, 5);
+    archive.ReadUInt32(t.debugMode, 9);
+    archive.ReadUInt32(t.debugLevel, 39);
+    archive.ReadByte(t.stopByClick, 57);
+    archive.ReadByte(t.stopByStop, 58);
+    archive.ReadStringVector(t.syncSe, 35);
+    archive.ReadByte(t.skipUnread, 68);
+    archive.ReadString(t.messageLayer, 11);
+    archive.ReadStringDeque(t.messageLayerStack, 12);
+    archive.ReadByte(t.hideAllowed, 15);
+    archive.ReadStringSet(t.hideLayers, 16);
+    archive.ReadByte(t.backlogAllowed, 17);
+    archive.ReadByte(t.backlogWrite, 52);
+    archive.ReadByte(t.backlogIncludeFont, 61);
+    archive.ReadString(t.backlogLayer, 62);
+    archive.ReadStringSet(t.backlogHideLayers, 37);
+    archive.ReadIconInfoMap(t.backlogLayerIcons, 20);
+    archive.ReadGlyphInfoMap(t.glyphInfos, 18);
+    archive.ReadIntScriptBlockMap(t.keyEvents, 56);
+    CScriptBlock* events[] = {&t.automodeInEvent,     &t.automodeOutEvent,   &t.commandSkipInEvent,
+                              &t.commandSkipOutEvent, &t.controlSkipInEvent, &t.controlSkipOutEvent,
+                              &t.hideInEvent,         &t.hideOutEvent,       &t.backlogInEvent,
+                              &t.backlogOutEvent};
+    for (uint32_t i = 0; i < 10; ++i) {
+        archive.ReadObject(*events[i], 40 + i);
+    }
+    archive.ReadObject(t.dirChangeEvent, 33);
+    archive.ReadString(t.onEnterFrameHook, 34);
+    archive.ReadString(t.onClickWaitInHook, 38);
+    archive.ReadString(t.onClickWaitOutHook, 50);
+    archive.ReadString(t.onSaveHook, 69);
+    archive.ReadString(t.onLoadHook, 70);
+    archive.ReadScriptBlockVectorMap(messageRecords, 24);
+    archive.ReadFontPropertyDequeMap(fontStackRecords, 25);
+    archive.ReadScriptBlockMap(styleRecords, 66);
+    archive.ReadScriptBlockMap(pendingStyleRecords, 67);
+    archive.ReadScriptBlockVectorMap(layerRecords, 26);
+    archive.ReadScriptBlockMap(soundRecords, 53);
+    archive.ReadByte(musicPlaying, 28);
+    archive.ReadObject(musicRecord, 29);
+
+    auto fresh = std::make_unique<CTalivenVariables>();
+    fresh->SetCharsetKind(t.charset);
+    t.variables = std::move(fresh);
+    archive.ReadVariablesObject(*t.variables, 30);
+    Load("saveg.dat");
+    Load("system.dat");
+    t.InitSystemVariables();
+
+    t.backLog = std::make_unique<CBackLog>(t);
+    archive.ReadObject(*t.backLog, 31);
+    std::vector<std::string> sceneMessageLayers;
+    archive.ReadStringVector(sceneMessageLayers, 64);
+
+    for (CTaliven::CCaret& saved : t.callStack) {
+        t.LoadScript(saved.file);
+    }
+    t.LoadScript(t.caret.file);
+
+    t.ChangeStatus(CTaliven::STATUS_RESTORE);
+    for (const std::string& name : sceneMessageLayers) {
+        t.stage->SelectMessageLayer(name, 1);
+    }
+    for (const auto& [layer, block] : styleRecords) {
+        t.stage->SelectMessageLayer(layer, 0);
+        Replay(block, kStyleTags);
+    }
+    const std::string current = t.messageLayer;
+    for (const auto& [layer, blocks] : messageRecords) {
+        t.stage->SelectMessageLayer(layer, 0);
+        t.messageLayer = layer;
+        for (const CScriptBlock& block : blocks) {
+            Replay(block, kMessageTags);
+        }
+        t.stage->GetCurrentRenderer().StopTweens();
+    }
+    t.stage->SelectMessageLayer(current, 0);
+    t.messageLayer = current;
+    t.variables->SetString("s.current_message_layer", current);
+    for (const auto& [id, blocks] : layerRecords) {
+        for (const CScriptBlock& block : blocks) {
+            if (block.name == "lyc") {
+                Replay(block, kLayerTags);
+            }
+        }
+    }
+    for (const auto& [id, blocks] : layerRecords) {
+        for (const CScriptBlock& block : blocks) {
+            if (block.name != "lyc") {
+                Replay(block, kLayerTags);
+            }
+        }
+    }
+    if (musicPlaying) {
+        Replay(musicRecord, kMusicTags);
+    }
+    for (const auto& [id, block] : soundRecords) {
+        Replay(block, kSoundTags);
+    }
+    t.ResumeStatus();
+}
+
+} // namespace taliven

@@ -1,0 +1,104 @@
+#include "script/CSaveFile.h"
+
+#include "app/OsHelpers.h"
+#include "base/CDynamicVariables.h"
+#include "platform/os/FileSystem.h"
+#include "platform/os/OsServices.h"
+
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+namespace taliven {
+
+bool CSaveFile::IsContainedName(const std::string& name)
+{
+    if (name.empty() || name[0] == '/' || name[0] == '\\') {
+        return false;
+    }
+    if (name.size() >= 2 && name[1] == ':') {
+        return false;
+    }
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find_first_of("/\\", start);
+        if (end == std::string::npos) {
+            end = name.size();
+        }
+        if (name.compare(start, end - start, "..") == 0) {
+            return false;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+std::string CSaveFile::PathInSaveFolder(const std::string& name)
+{
+    std::string folder;
+    CDynamicVariables::GetInstance()->TryGetString("SaveDataPath", folder);
+    if (folder.empty()) {
+        return name;
+    }
+    const char last = folder.back();
+    return folder + (last == '\\' || last == '/' ? "" : "\\") + name;
+}
+
+bool CSaveFile::Write(const std::string& path, char kind, const void* data, uint32_t size)
+{
+    // Unique per writer, so two processes saving into one folder never share a temporary file.
+    static std::mt19937 random{std::random_device{}()};
+    const std::string temporary = path + "." + std::to_string(random()) + ".tmp";
+    std::FILE* stream = nullptr;
+    if (CreateFileForWriting(temporary, &stream)) {
+        return true;
+    }
+    unsigned char header[kHeaderSize] = {'B', 'O', 'W', static_cast<unsigned char>(kind),
+                                         kVersion & 0xFF, (kVersion >> 8) & 0xFF, (kVersion >> 16) & 0xFF,
+                                         (kVersion >> 24) & 0xFF};
+    bool failed = std::fwrite(header, 1, sizeof header, stream) != sizeof header;
+    if (!failed && size > 0) {
+        failed = std::fwrite(data, 1, size, stream) != size;
+    }
+    failed = std::fflush(stream) != 0 || failed;
+    failed = std::fclose(stream) != 0 || failed;
+    const std::string from = os::NativePathOf(temporary);
+    if (!failed) {
+        // The rename replaces the old file in one step, so a crash leaves either file whole.
+        failed = std::rename(from.c_str(), os::NativePathOf(path).c_str()) != 0;
+    }
+    if (failed) {
+        std::remove(from.c_str());
+    }
+    return failed;
+}
+
+bool CSaveFile::ReadAll(const std::string& path, std::vector<unsigned char>& bytes)
+{
+    std::FILE* stream = os::OpenFileForReading(path);
+    if (!stream) {
+        return true;
+    }
+    bytes.clear();
+    unsigned char buffer[65536];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, stream)) > 0) {
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    }
+    const bool failed = std::ferror(stream) != 0;
+    std::fclose(stream);
+    return failed;
+}
+
+bool CSaveFile::ParseHeader(const std::vector<unsigned char>& bytes, char& kind, uint32_t& version)
+{
+    if (bytes.size() < kHeaderSize || std::memcmp(bytes.data(), "BOW", 3) != 0) {
+        return true;
+    }
+    version = static_cast<uint32_t>(bytes[4]) | static_cast<uint32_t>(bytes[5]) << 8 |
+              static_cast<uint32_t>(bytes[6]) << 16 | static_cast<uint32_t>(bytes[7]) << 24;
+    kind = static_cast<char>(bytes[3]);
+    return static_cast<int32_t>(version) / 100 != 10;
+}
+
+} // namespace taliven

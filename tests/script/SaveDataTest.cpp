@@ -1,0 +1,288 @@
+#include "tests/script/TalivenFixture.h"
+
+#include "base/CSerializer.h"
+#include "script/CSaveFile.h"
+
+namespace taliven::testing {
+namespace {
+
+std::string ReadBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class SaveData : public TalivenTest {
+ protected:
+  void SetUp() override {
+    TalivenTest::SetUp();
+    files["main.iet"] = "[stop]";
+    ASSERT_FALSE(Boot());
+  }
+  // A file of the given header fields followed by an archive setting s.x to "1".
+  void WriteFile(const std::string& name, const std::string& magic, char kind, uint32_t version, bool archive = true) {
+    std::string bytes = magic + kind;
+    for (int i = 0; i < 4; ++i) bytes += char(version >> (8 * i));
+    if (archive) {
+      CTalivenVariables source;
+      source.SetString("s.x", "1");
+      CSerializer writer;
+      source.WritePrefixed(writer, "s.", 1);
+      auto* data = writer.GetData();
+      bytes.append(reinterpret_cast<const char*>(data->data), data->size);
+    }
+    std::ofstream(saveFolder / name, std::ios::binary) << bytes;
+  }
+  std::vector<std::string> FolderEntries() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(saveFolder))
+      names.push_back(std::filesystem::relative(entry.path(), saveFolder).string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+TEST_F(SaveData, FilesStartWithMagicKindAndVersion) {
+  T().variables->SetString("s.volume", "3");
+  ASSERT_FALSE(T().saveData->Save("slot.dat", true));
+  ASSERT_FALSE(T().saveData->SaveSystemData(true));
+  const std::pair<const char*, char> kinds[] = {{"slot.dat", 'S'}, {"saveg.dat", 'G'}, {"system.dat", 'X'}};
+  for (const auto& [name, kind] : kinds) {
+    const std::string bytes = ReadBytes(saveFolder / name);
+    ASSERT_GE(bytes.size(), 8u) << name;
+    EXPECT_EQ(bytes.substr(0, 8), std::string("BOW") + kind + std::string("\xE8\x03\x00\x00", 4)) << name;
+  }
+  // Nothing but the files themselves is left in the folder.
+  EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"saveg.dat", "slot.dat", "system.dat"}));
+}
+
+TEST_F(SaveData, HeadersAreCheckedBeforeAnythingIsRead) {
+  const struct {
+    const char* magic;
+    char kind;
+    uint32_t version;
+    int result;
+    const char* x;
+  } cases[] = {
+      {"BOW", 'X', 1000, 0, "1"}, {"BOW", 'X', 1050, 0, "1"}, {"BOW", 'X', 1099, 0, "1"},
+      {"BOW", 'X', 999, 1, ""},   {"BOW", 'X', 1100, 1, ""},  {"BOX", 'X', 1000, 1, ""},
+      {"BOW", 'Q', 1000, 0, ""},  {"BOW", 'X', 0xFFFFFC18u /* -1000 */, 1, ""},
+  };
+  for (const auto& c : cases) {
+    T().variables->Erase("s.x");
+    WriteFile("f.dat", c.magic, c.kind, c.version);
+    EXPECT_EQ(T().saveData->Load("f.dat"), c.result) << c.magic << c.kind << c.version;
+    EXPECT_EQ(Var("s.x"), c.x) << c.magic << c.kind << c.version;
+  }
+  WriteFile("empty.dat", "BOW", 'X', 1000, false);
+  EXPECT_EQ(T().saveData->Load("empty.dat"), 0);
+  std::ofstream(saveFolder / "short.dat", std::ios::binary) << std::string("BOWX\xE8\x03\x00", 7);
+  EXPECT_EQ(T().saveData->Load("short.dat"), 1);
+  EXPECT_EQ(T().saveData->Load("missing.dat"), 1);
+}
+
+TEST_F(SaveData, NamesStayInsideTheSaveFolder) {
+  for (const char* name : {"../out.dat", "/tmp/out.dat", "\\out.dat", "C:out.dat", "a\\..\\..\\out.dat", "a/../b.dat", ""}) {
+    EXPECT_TRUE(T().saveData->Save(name, false)) << name;
+    EXPECT_EQ(T().saveData->Load(name), 1) << name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(saveFolder.parent_path() / "out.dat"));
+  // Folders on the way are made, with either separator.
+  EXPECT_FALSE(T().saveData->Save("one/two\\slot.dat", false));
+  EXPECT_TRUE(std::filesystem::exists(saveFolder / "one" / "two" / "slot.dat"));
+  EXPECT_EQ(T().saveData->Load("one/two/slot.dat"), 0);
+}
+
+TEST_F(SaveData, AFailedWriteKeepsTheOldFileAndIsReported) {
+  ASSERT_FALSE(T().saveData->Save("slot.dat", false));
+  const std::string old = ReadBytes(saveFolder / "slot.dat");
+  // A folder in the way of the rename stands for a write that cannot complete.
+  std::filesystem::create_directories(saveFolder / "busy.dat" / "inside");
+  TakeLog();
+  EXPECT_TRUE(T().saveData->Save("busy.dat", false));
+  EXPECT_NE(TakeLog().find("busy.dat: the save file could not be written"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_directory(saveFolder / "busy.dat" / "inside"));
+  EXPECT_EQ(ReadBytes(saveFolder / "slot.dat"), old);
+  EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"busy.dat", "busy.dat/inside", "slot.dat"}));
+}
+
+TEST_F(SaveData, SystemDataIsWrittenWhenItChanged) {
+  T().variables->TakeGlobalDirty();
+  T().variables->TakeSystemDirty();
+  ASSERT_FALSE(T().saveData->SaveSystemData(true));
+  EXPECT_TRUE(std::filesystem::exists(saveFolder / "saveg.dat"));
+  EXPECT_FALSE(std::filesystem::exists(saveFolder / "system.dat"));
+  std::filesystem::remove(saveFolder / "saveg.dat");
+  T().saveData->SaveSystemData(false);
+  EXPECT_FALSE(std::filesystem::exists(saveFolder / "saveg.dat"));
+  T().variables->SetString("g.done", "yes");
+  T().variables->SetString("s.text", "fast");
+  T().readBlocks["main.iet"] = {0, 4};
+  T().saveData->SaveSystemData(false);
+  T().variables->Erase("g.done");
+  T().variables->Erase("s.text");
+  T().readBlocks.clear();
+  EXPECT_EQ(T().saveData->Load("saveg.dat"), 0);
+  EXPECT_EQ(T().saveData->Load("system.dat"), 0);
+  EXPECT_EQ(Var("g.done"), "yes");
+  EXPECT_EQ(Var("s.text"), "fast");
+  EXPECT_EQ(T().readBlocks["main.iet"], (std::unordered_set<int>{0, 4}));
+}
+
+TEST_F(SaveData, AFailingHookIsLoggedOnceAndSwitchedOff) {
+  T().onSaveHook = "noSuchFunction";
+  TakeLog();
+  T().saveData->Save("a.dat", false);
+  T().saveData->Save("b.dat", false);
+  const std::string log = TakeLog();
+  EXPECT_NE(log.find("[Lua] onSave noSuchFunction: "), std::string::npos);
+  EXPECT_EQ(log.find("onSave", log.find("onSave") + 1), std::string::npos);
+  EXPECT_TRUE(T().onSaveHook.empty());
+  EXPECT_TRUE(std::filesystem::exists(saveFolder / "b.dat"));
+}
+
+TEST_F(SaveData, TagRecordsAreUpdatedAndRemovedNewestFirst) {
+  CSaveData& data = *T().saveData;
+  CScriptBlock lyc("lyc", "id", "a");
+  CScriptBlock first("lyprop", "id", "a");
+  first.attributes["x"] = "1";
+  CScriptBlock second = first;
+  second.attributes["x"] = "2";
+  data.layerRecords["a"] = {lyc, first, second};
+
+  CScriptBlock change("lyprop", "id", "a");
+  change.attributes["y"] = "5";
+  data.StoreTag(change, false);
+  EXPECT_EQ(data.layerRecords["a"][1].attributes.count("y"), 0u);
+  EXPECT_EQ(data.layerRecords["a"][2].attributes.at("y"), "5");
+  EXPECT_EQ(data.layerRecords["a"][2].attributes.at("x"), "2");
+
+  CScriptBlock tween("lytween", "id", "a");
+  data.StoreTag(tween, false);
+  EXPECT_EQ(data.layerRecords["a"].size(), 3u);
+  data.StoreTag(tween, true);
+  EXPECT_EQ(data.layerRecords["a"].size(), 4u);
+  data.StoreTag(CScriptBlock("lyprop", "x", "9"), true);  // no id: nothing
+  EXPECT_EQ(data.layerRecords.size(), 1u);
+
+  // Matching by key picks the older record when only it agrees.
+  CScriptBlock keyed("lyprop", "id", "a");
+  keyed.attributes["x"] = "1";
+  keyed.attributes["z"] = "k";
+  data.StoreTagRecord(keyed, {"x"}, true);
+  EXPECT_EQ(data.layerRecords["a"][1].attributes.at("z"), "k");
+
+  data.RemoveTagRecord("a", "lyprop", {{"x", "2"}}, false);
+  ASSERT_EQ(data.layerRecords["a"].size(), 3u);
+  data.layerRecords["a"].push_back(first);
+  data.RemoveTag("a", "lyprop", true);
+  ASSERT_EQ(data.layerRecords["a"].size(), 2u);
+  EXPECT_EQ(data.layerRecords["a"][0].name, "lyc");
+  EXPECT_EQ(data.layerRecords["a"][1].name, "lytween");
+}
+
+// Two interpreters in turn stand for two runs of the game.
+class SaveAndLoad : public TalivenTest {
+ protected:
+  void Restart() {
+    taliven.reset();
+    ASSERT_FALSE(Boot());
+  }
+};
+
+TEST_F(SaveAndLoad, AGameSavedInOneRunContinuesInTheNext) {
+  files["main.iet"] =
+      "[rclick allow=1 file=menu.iet][autosave allow=2][skip unread=1][automode syncse=a,b allow=1]"
+      "[var name=score data=42][var name=g.seen data=1]\n"
+      "[call label=sub]\n"
+      "[var name=after data=yes]\n[stop]\n"
+      "*sub\n[var name=inner data=1][save file=slot1.dat][var name=resumed data=x][stop]\n[return]\n";
+  ASSERT_FALSE(Boot());
+  Frame(1000);
+  ASSERT_EQ(Status(), CTaliven::STATUS_STOP);
+  ASSERT_TRUE(std::filesystem::exists(saveFolder / "slot1.dat"));
+
+  files["load.iet"] = "[load file=slot1.dat][var name=never data=1]";
+  settings.SetString("ini.Boot", "load.iet");
+  Restart();
+  EXPECT_FALSE(T().rclickAllowed);
+  Frame(1000);
+  EXPECT_EQ(Var("score"), "42");
+  EXPECT_EQ(Var("g.seen"), "1");
+  EXPECT_EQ(Var("resumed"), "x");
+  EXPECT_EQ(Var("never"), "");
+  EXPECT_EQ(T().caret.file, "main.iet");
+  EXPECT_EQ(T().callStack.size(), 1u);
+  EXPECT_TRUE(T().rclickAllowed);
+  EXPECT_EQ(T().rclickFile, "menu.iet");
+  EXPECT_EQ(T().autosaveMode, 2);
+  EXPECT_TRUE(T().skipUnread);
+  EXPECT_TRUE(T().autoModeAllowed);
+  EXPECT_EQ(T().syncSe, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(Status(), CTaliven::STATUS_STOP);
+}
+
+TEST_F(SaveAndLoad, TheBacklogComesBackOnlyWhenSaved) {
+  files["main.iet"] = "[stop]";
+  ASSERT_FALSE(Boot());
+  T().backLog->AddPage({}, {CScriptBlock("print", "data", "hello")}, true, "");
+  T().saveData->Save("with.dat", true);
+  T().saveData->Save("without.dat", false);
+  ASSERT_EQ(T().saveData->Load("with.dat"), 0);
+  ASSERT_EQ(T().backLog->GetPages().size(), 1u);
+  EXPECT_EQ(T().backLog->GetPages()[0][0].attributes.at("data"), "hello");
+  ASSERT_EQ(T().saveData->Load("without.dat"), 0);
+  EXPECT_TRUE(T().backLog->GetPages().empty());
+}
+
+TEST_F(SaveAndLoad, AGameSavedInATimedWaitRunsOn) {
+  files["main.iet"] = "[wait time=100000][var name=out data=done][stop]";
+  ASSERT_FALSE(Boot());
+  Frame(1000);
+  ASSERT_EQ(Status(), CTaliven::STATUS_WAIT);
+  T().saveData->Save("wait.dat", false);
+  // A wait whose end is held by a sound no longer playing is saved the same way.
+  T().caret.waitUntil = 0;
+  T().caret.waitSound = true;
+  T().saveData->Save("sound.dat", false);
+  for (const char* name : {"wait.dat", "sound.dat"}) {
+    Restart();
+    ASSERT_EQ(T().saveData->Load(name), 0);
+    Frame(2000);
+    EXPECT_EQ(Var("out"), "done") << name;
+  }
+}
+
+TEST_F(SaveAndLoad, OnlyRecordingTagsAreReplayed) {
+  files["main.iet"] = "[stop]";
+  ASSERT_FALSE(Boot());
+  CScriptBlock forged("var", "name", "hacked");
+  forged.attributes["data"] = "1";
+  T().saveData->layerRecords["a"] = {CScriptBlock("lyc", "id", "a"), forged};
+  T().saveData->messageRecords["m"] = {CScriptBlock("print", "data", "x"), CScriptBlock("exit")};
+  T().saveData->soundRecords["s"] = CScriptBlock("jump", "file", "elsewhere.iet");
+  T().saveData->Save("forged.dat", false);
+  TakeLog();
+  ASSERT_EQ(T().saveData->Load("forged.dat"), 0);
+  const std::string log = TakeLog();
+  EXPECT_EQ(Var("hacked"), "");
+  EXPECT_NE(Status(), CTaliven::STATUS_EXIT);
+  EXPECT_EQ(T().caret.file, "main.iet");
+  for (const char* name : {"[var]", "[exit]", "[jump]"})
+    EXPECT_NE(log.find(std::string("recorded ") + name + " is not replayed"), std::string::npos) << name << log;
+}
+
+TEST_F(SaveAndLoad, ALoadFromLuaRunsAfterTheLuaCall) {
+  files["main.iet"] =
+      "[lua]function go(lua, p) if not DONE then DONE = true lua:tag({'load', file = 'slot.dat'})"
+      " lua:tag({'var', name = 'late', data = 'set'}) end end[/lua]"
+      "[var name=mark data=saved][save file=slot.dat][var name=mark data=later][calllua function=go][stop]";
+  ASSERT_FALSE(Boot());
+  Frame(1000);
+  // The call returned before the load replaced the interpreter's state.
+  Frame(1100);
+  EXPECT_EQ(Var("mark"), "later");
+  EXPECT_EQ(Var("late"), "");
+}
+
+}  // namespace
+}  // namespace taliven::testing
