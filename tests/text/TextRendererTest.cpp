@@ -139,6 +139,22 @@ TEST_F(TextRendererTest, CarriedBlockThatOverflowsIsPutBack)
     EXPECT_EQ(r->GetCharCount(), 5);
 }
 
+TEST_F(TextRendererTest, BlockThatCannotBePulledDownStaysOnItsLine)
+{
+    Glyphs("あいうえお、");
+    auto r = Make();
+    CTextProperty& p = r->GetProperty();
+    p.hung = false;
+    p.height = 32;
+    r->Print("あいうえ");
+    p.size = 20; // a taller last block: pulled under a 12-pixel line it would not fit
+    r->Print("お");
+    p.size = 12;
+    EXPECT_EQ(r->Print("、"), 6);
+    EXPECT_EQ(Blocks(*r, 0), 5);
+    EXPECT_EQ(Blocks(*r, 1), 1);
+}
+
 TEST_F(TextRendererTest, AlignmentsPlaceTheBlocks)
 {
     Glyphs("あいう");
