@@ -1,4 +1,5 @@
 #include "base/MbString.h"
+#include "GRAPHICS/CStage.h"
 #include "script/CTaliven.h"
 #include "tags/TagAttributes.h"
 #include "text/CLinkableTextRenderer.h"
@@ -16,6 +17,14 @@ namespace {
 const char* const kChanged = "%s(%d): [%s] メッセージレイヤーが %s に変更されました。";
 const char* const kChgMsgUnpaired =
     "%s(%d): [%s] 対になるchgmsgタグが見つかりません。現在のメッセージレイヤーは %s です。";
+
+// A glyph layer waits hidden until a click wait shows it; an id without layer is kept all the same.
+void HideSceneLayer(CStage& stage, const std::string& id)
+{
+    if (CProgressiveDisplayObjectSet* layer = stage.rootLayer->GetChild(id)) {
+        layer->SetVisible(false);
+    }
+}
 
 void FillFromList(std::set<std::string>& out, const std::string& list)
 {
@@ -66,11 +75,11 @@ void CTaliven::TagChgMsgEnd(CScriptBlock& block, bool)
 
 void CTaliven::TagGlyph(CScriptBlock& block, bool)
 {
-    // The glyph layers are scene layers; hiding them waits for the scene of the graphics system.
     CGlyphInfo& glyph = glyphInfos[messageLayer];
     glyph.enabled = Has(block, "layer");
     if (glyph.enabled) {
         glyph.layer = Attribute(block, "layer");
+        HideSceneLayer(*stage, glyph.layer);
     }
     if (Has(block, "left")) {
         glyph.position.SetX(std::atoi(Attribute(block, "left").c_str()));
@@ -85,6 +94,7 @@ void CTaliven::TagGlyph(CScriptBlock& block, bool)
     } else {
         glyph.rpEnabled = true;
         glyph.rpLayer = Attribute(block, "rplayer");
+        HideSceneLayer(*stage, glyph.rpLayer);
         if (Has(block, "rpleft")) {
             glyph.rpPosition.SetX(std::atoi(Attribute(block, "rpleft").c_str()));
         }

@@ -124,7 +124,9 @@ TEST_F(MessageTags, ChgMsgSwitchesLayersWithTheirOwnPages) {
 }
 
 TEST_F(MessageTags, WindowSettings) {
-  Run("[glyph layer=g left=3 top=4][hide window=a,b][backlog clear=1][writebacklog][stop]");
+  Run("[lyc id=g width=4 height=4 color=FFFFFF][glyph layer=g left=3 top=4][hide window=a,b][backlog clear=1]"
+      "[writebacklog][stop]");
+  EXPECT_FALSE(T().stage->rootLayer->GetChild("g")->GetVisible());
   const CTaliven::CGlyphInfo& glyph = T().glyphInfos[""];
   EXPECT_TRUE(glyph.rpEnabled);
   EXPECT_EQ(glyph.rpLayer, "g");
