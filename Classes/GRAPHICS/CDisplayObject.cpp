@@ -29,7 +29,7 @@ void CDisplayObject::CopyProperties(const CDisplayObject& other)
     rotate = other.rotate;
     reverseX = other.reverseX;
     reverseY = other.reverseY;
-    clip.Assign(other.clip);
+    clip = other.clip;  // an edge copy would turn the empty clip (right 0, width 0) into width 1
     layerMode = other.layerMode;
     visible = other.visible;
     dirty = other.dirty;

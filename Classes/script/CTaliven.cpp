@@ -53,7 +53,7 @@ bool ReadThroughPackFiles(const std::string& name, std::string& text)
 } // namespace
 
 CTaliven::CTaliven(CGameWindow& window)
-    : stage(std::make_unique<CStageStandIn>(window)),
+    : stage(std::make_unique<CStage>(window)),
       input(GetInput()),
       keyConfig(std::make_unique<CTalivenKeyConfig>()),
       variables(std::make_unique<CTalivenVariables>()),

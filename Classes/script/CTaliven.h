@@ -1,12 +1,12 @@
 #pragma once
 
+#include "GRAPHICS/CStage.h"
 #include "app/CTalivenKeyConfig.h"
 #include "base/CRect.h"
 #include "script/CBackLog.h"
 #include "script/CLua.h"
 #include "script/CSaveData.h"
 #include "script/CScriptBlock.h"
-#include "script/CStageStandIn.h"
 #include "script/CTalivenCaret.h"
 #include "script/CTalivenGlyphInfo.h"
 #include "script/CTalivenHttpStandIn.h"
@@ -15,6 +15,8 @@
 #include "sound/CSoundLoaders.h"
 #include "sound/CSoundManager.h"
 #include "sound/ISoundPlayerFactory.h"
+#include "text/CFontProperty.h"
+#include "text/CTextRenderer.h"
 
 #include <array>
 #include <cstdint>
@@ -34,6 +36,7 @@ namespace taliven {
 class CGameWindow;
 class CInput;
 class CProcessCommunication;
+class CLinkableTextRenderer;
 
 // The scenario interpreter: loads scenario files, runs their blocks frame by frame through its
 // status machine, dispatches tags to their handlers or to macros, and owns every long-lived object
@@ -122,7 +125,7 @@ public:
     std::string Localize(const char* utf8) const;
 
     // Members, in the order the interpreter is built.
-    std::unique_ptr<CStageStandIn> stage;
+    std::unique_ptr<CStage> stage;
     bool clickEventThisFrame = false;
     bool rolloverEventThisFrame = false;
     bool autoModeAllowed = false;
@@ -176,6 +179,14 @@ public:
     bool rubyOpen = false;
     std::string rubyBase;
     std::string rubyText;
+    // The default font, and per message layer its font stack and the four effect lists.
+    CFontProperty fontProperty;
+    std::map<std::string, std::deque<CFontProperty>> fontStacks;
+    std::map<std::string, CTextRenderer::TweenList> sceInTweens;
+    std::map<std::string, CTextRenderer::TweenList> sceOutTweens;
+    std::map<std::string, CTextRenderer::TweenList> sceShowTweens;
+    std::map<std::string, CTextRenderer::TweenList> sceHideTweens;
+    const CTextRenderer::TweenList emptySceTweens;
     bool hideAllowed = false;
     std::set<std::string> hideLayers;
     bool backlogAllowed = false;
@@ -267,6 +278,32 @@ private:
     void TagDebug(CScriptBlock& block, bool restoring);
     void TagDebugReload(CScriptBlock& block, bool restoring);
     void TagNothing(CScriptBlock& block, bool restoring);
+    // Message text, text style and message layer tags.
+    void TagPrint(CScriptBlock& block, bool restoring);
+    void TagRt(CScriptBlock& block, bool restoring);
+    void TagRp(CScriptBlock& block, bool restoring);
+    void TagRuby(CScriptBlock& block, bool restoring);
+    void TagRubyEnd(CScriptBlock& block, bool restoring);
+    void TagFont(CScriptBlock& block, bool restoring);
+    void TagFontEnd(CScriptBlock& block, bool restoring);
+    void TagFontInit(CScriptBlock& block, bool restoring);
+    void TagFontDefault(CScriptBlock& block, bool restoring);
+    void TagIndent(CScriptBlock& block, bool restoring);
+    void TagProhibit(CScriptBlock& block, bool restoring);
+    void TagChgMsg(CScriptBlock& block, bool restoring);
+    void TagChgMsgEnd(CScriptBlock& block, bool restoring);
+    void TagGlyph(CScriptBlock& block, bool restoring);
+    void TagHide(CScriptBlock& block, bool restoring);
+    void TagBacklog(CScriptBlock& block, bool restoring);
+    void TagWriteBacklog(CScriptBlock& block, bool restoring);
+    void TagSceTween(CScriptBlock& block, bool restoring);
+    void TagSceIn(CScriptBlock& block, bool restoring);
+    void TagSceOut(CScriptBlock& block, bool restoring);
+    // The current message layer's renderer and font stack (made with the default font).
+    CLinkableTextRenderer& MessageRenderer();
+    std::deque<CFontProperty>& CurrentFontStack();
+    void RecordText(const CScriptBlock& block, bool restoring);
+    void LogOverflow(const CScriptBlock& block, const char* rest);
     // Music tags.
     void TagMusicPlay(CScriptBlock& block, bool restoring);
     void TagMusicFade(CScriptBlock& block, bool restoring);
@@ -301,6 +338,15 @@ private:
     void TagLinkResetStandIn(CScriptBlock& block, bool restoring);
     void TagLayerDeleteStandIn(CScriptBlock& block, bool restoring);
     void TagHttpStandIn(CScriptBlock& block, bool restoring);
+    // Layer tags.
+    void TagLayerCreate(CScriptBlock& block, bool restoring);
+    void TagLayerDelete(CScriptBlock& block, bool restoring);
+    void TagLayerProperty(CScriptBlock& block, bool restoring);
+    // Transition and screenshot tags.
+    void TagTrans(CScriptBlock& block, bool restoring);
+    void TagFlip(CScriptBlock& block, bool restoring);
+    void TagTakeScreenshot(CScriptBlock& block, bool restoring);
+    void TagSaveScreenshot(CScriptBlock& block, bool restoring);
 
     CGameWindow& window;
     ScriptReader scriptReader;

@@ -93,8 +93,13 @@ bool CTaliven::Boot()
     onLoadHook.clear();
 
     stage->ResetLayers();
-    stage->SelectMessageLayer("backlog", 0);
-    stage->SelectMessageLayer("", 0);
+    fontProperty = CFontProperty();
+    fontStacks.clear();
+    for (const char* id : {"backlog", ""}) {
+        stage->SelectMessageLayer(id, 0);
+        fontStacks[id] = {fontProperty};
+        saveData->fontStackRecords[id] = fontStacks[id];
+    }
 
     for (const char* name : {"s.bgmvol", "s.sevol", "s.voicevol", "s.automodewait"}) {
         variables->SetInt(name, 1000);

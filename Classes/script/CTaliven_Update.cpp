@@ -1,4 +1,5 @@
 #include "script/CTaliven.h"
+#include "text/CLinkableTextRenderer.h"
 
 #include "GRAPHICS/TweenRegistry.h"
 #include "app/CGameWindow.h"
@@ -330,16 +331,19 @@ bool CTaliven::RunInteractiveChecks(bool& done, bool& nextPass)
 bool CTaliven::RunWaitChecks(uint32_t now, bool& done)
 {
     CTextRendererStandIn& renderer = stage->GetCurrentRenderer();
+    CLinkableTextRenderer& text = MessageRenderer();
+    auto revealDone = [&] { return renderer.IsRevealDone() && text.IsRevealDone(); };
     if (caret.GetStatus() == STATUS_CLICK_WAIT) {
         if (keyConfig->IsDownEdge(ROLE_ADVANCE) || IsSkipping()) {
-            if (renderer.IsRevealDone()) {
+            if (revealDone()) {
                 ChangeStatus(STATUS_RUN);
                 return true;
             }
             renderer.StopTweens();
+            text.StopTweens();
             variables->SetInt("s.clickskip", 1);
         }
-        if (renderer.IsRevealDone()) {
+        if (revealDone()) {
             ShowClickGlyph();
             if (caret.waitUntil == 0 && autoMode) {
                 caret.waitUntil = now + static_cast<uint32_t>(variables->GetInt("s.automodewait"));
@@ -364,9 +368,9 @@ bool CTaliven::RunWaitChecks(uint32_t now, bool& done)
     }
     bool finished = false;
     if (caret.waitReveal) {
-        finished = renderer.IsRevealDone();
+        finished = revealDone();
     } else if (caret.waitClear) {
-        finished = renderer.IsClearDone();
+        finished = renderer.IsClearDone() && text.IsClearDone();
     } else if (caret.waitSound) {
         finished = seManager->IsPlaying(static_cast<uint32_t>(caret.waitSoundId)) == 0;
     } else if (caret.waitVideo) {
@@ -390,6 +394,10 @@ void CTaliven::EnterHiddenWindows(const std::set<std::string>& layers)
     renderer.RestoreLinks();
     renderer.FinishTweens();
     renderer.StartTweens();
+    CLinkableTextRenderer& text = MessageRenderer();
+    text.RestoreLinks();
+    text.FinishTweens();
+    text.StartTweens(sceHideTweens[messageLayer], false);
     HideClickGlyph();
 }
 
@@ -402,6 +410,10 @@ void CTaliven::LeaveHiddenWindows(const std::set<std::string>& layers)
     renderer.ResetLinks();
     renderer.FinishTweens();
     renderer.StartTweens();
+    CLinkableTextRenderer& text = MessageRenderer();
+    text.ResetLinks();
+    text.FinishTweens();
+    text.StartTweens(sceShowTweens[messageLayer], false);
 }
 
 void CTaliven::DebugReload()

@@ -3,6 +3,7 @@
 #include "script/CTaliven.h"
 #include "script/CTalivenParser.h"
 #include "tags/TagAttributes.h"
+#include "text/CLinkableTextRenderer.h"
 
 #include <algorithm>
 
@@ -29,6 +30,7 @@ void CTaliven::StartReveal(bool)
 {
     // The reveal list of the message layer, or none while skipping, once text layers exist.
     stage->GetCurrentRenderer().StartTweens();
+    MessageRenderer().StartTweens(IsSkipping() ? emptySceTweens : sceInTweens[messageLayer], true);
 }
 
 void CTaliven::TagGoto(CScriptBlock& block, bool)
@@ -164,7 +166,7 @@ void CTaliven::TagReset(CScriptBlock&, bool)
     saveData->SaveSystemData(true);
     Boot();
     stage->transitionMode = 1;
-    CStageStandIn* screen = stage.get();
+    CStage* screen = stage.get();
     auto* fade = new TTween<int>([screen](int alpha) { screen->SetScreenAlpha(alpha); }, 0, 255, 1000, 0);
     fade->SetCompletionHandler([this] { SkipTransition(); });
     transitionTween = RegisterTween(fade);

@@ -1,6 +1,7 @@
 # Each folder here is a small game played by the real engine, headless: the binary is copied into
 # a fresh copy of the game folder (its GameDataPath), run there, and what it prints through the
 # debug log must equal the folder's expected.txt byte for byte.
+find_program(TALIVEN_PYTHON python3 REQUIRED)
 file(GLOB game_dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${TALIVEN_TEST_DIR}/*)
 foreach(game_dir ${game_dirs})
   if(NOT EXISTS ${game_dir}/system.ini)
@@ -9,7 +10,7 @@ foreach(game_dir ${game_dirs})
   get_filename_component(game ${game_dir} NAME)
   add_test(NAME game_${game}
     COMMAND ${CMAKE_COMMAND} -DGAME_DIR=${game_dir} -DENGINE=$<TARGET_FILE:taliven>
-            -DWORK_DIR=${PROJECT_BINARY_DIR}/games-played/${game} -P ${TALIVEN_TEST_DIR}/PlayGame.cmake)
+            -DWORK_DIR=${PROJECT_BINARY_DIR}/games-played/${game} -DPYTHON=${TALIVEN_PYTHON} -P ${TALIVEN_TEST_DIR}/PlayGame.cmake)
   set_tests_properties(game_${game} PROPERTIES TIMEOUT 60
     ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
 endforeach()

@@ -134,14 +134,14 @@ TEST_F(FlowTags, ResetRebootsBehindAFadeThatTheAdvanceKeyCuts) {
   EXPECT_EQ(Status(), CTaliven::STATUS_SKIPPABLE_WAIT);
   EXPECT_EQ(T().saveData->forcedSystemSaves, 1);
   EXPECT_EQ(T().stage->transitionMode, 1);
-  EXPECT_EQ(T().stage->screenAlpha, 0);
+  EXPECT_EQ(T().stage->screenLayer->GetAlpha(), 0);
   EXPECT_NE(T().transitionTween, 0u);
   EXPECT_EQ(Var("t.gone"), "");
   EXPECT_EQ(T().caret.index, 0);
   Frame(1016, {13});
   EXPECT_EQ(Status(), CTaliven::STATUS_RUN);
   EXPECT_EQ(Var("s.clickskip"), "1");
-  EXPECT_EQ(T().stage->screenAlpha, 255);
+  EXPECT_EQ(T().stage->screenLayer->GetAlpha(), 255);
   EXPECT_EQ(T().stage->transitionMode, 0);
 }
 
@@ -150,7 +150,7 @@ TEST_F(FlowTags, ResetFadeEndsByItselfThroughTheTweenRegistry) {
   UpdateAllTweens(2000);
   UpdateAllTweens(3100);
   EXPECT_EQ(Status(), CTaliven::STATUS_RUN);
-  EXPECT_EQ(T().stage->screenAlpha, 255);
+  EXPECT_EQ(T().stage->screenLayer->GetAlpha(), 255);
 }
 
 TEST_F(FlowTags, MacroFileList) {

@@ -1,0 +1,125 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GRAPHICS/CGraphicLoaders.h"
+#include "GRAPHICS/CGraphicRenderer.h"
+#include "GRAPHICS/CMatrix2D.h"
+#include "GRAPHICS/CSurfaceManager.h"
+#include "GRAPHICS/CTalivenLayer.h"
+#include "GRAPHICS/ILayer.h"
+#include "base/CTalivenPackFileFactory.h"
+#include "script/CTextRendererStandIn.h"
+#include "text/CLinkableTextRenderer.h"
+#include "text/CMessageLayers.h"
+
+namespace taliven {
+
+class CGameWindow;
+
+// The graphics system: owns the renderers, loaders, surface cache and scene, fits the virtual
+// screen (ini.Width x ini.Height) into the window, runs transitions and keeps the last screen
+// capture. Tags stage changes on the root's next page; EndTransition shows them.
+class CStage {
+public:
+    enum TRANSITION_MODE { TRANSITION_NONE = 0, TRANSITION_CROSSFADE = 1, TRANSITION_RULE = 2 };
+
+    explicit CStage(CGameWindow& window);
+    ~CStage();
+    CStage(const CStage&) = delete;
+    CStage& operator=(const CStage&) = delete;
+
+    // Per-frame passes; no display object is updated while a transition runs.
+    void Update();
+    void Render();
+    void UpdateScreenFit();
+    void OnResize();
+    // Takes the layer at name (every layer for an empty name) and its subtree off the next page;
+    // removed, when given, receives their full dotted names.
+    void DeleteLayers(const std::string& name, std::vector<std::string>* removed);
+    int GetWidth() const { return width; }
+    int GetHeight() const { return height; }
+
+    // Ends any transition and flips the root's pages, so staged changes show.
+    void EndTransition();
+    void SetThreshold(int value) { threshold = value; }
+    // Copies the back buffer (the frame last drawn) into the capture.
+    void CaptureFrame();
+    // Writes the capture's virtual-screen part scaled to width x height as a PNG in the save
+    // folder (".png" added to a name without extension). Nothing without a capture, or for a
+    // name that is absolute or climbs out of the save folder. True when nothing was written.
+    bool SaveScreenshot(const std::string& name, int width, int height);
+    // One pass of the rule transition: mask byte (or the fourth byte of four-byte pixels) from
+    // the rule value at the same place, for the threshold and soft-edge width.
+    static void ComputeRuleMask(ISurface& mask, ISurface& rule, int threshold, int vague);
+
+    bool IsSoftware() const { return softwareRendering; }
+    bool HasLayer(const std::string& id);
+    void SetScreenAlpha(int alpha) { screenLayer->SetAlpha(alpha); }
+    CGameWindow& GetWindow() { return *window; }
+    CTalivenPackFileFactory& GetPackFileFactory() { return *fileFactory; }
+
+    // Message layers stand in until the text subsystem: one renderer that shows nothing, and
+    // the names in the order they were selected.
+    void ResetLayers();
+    void SelectMessageLayer(const std::string& name, int mode);
+    CTextRendererStandIn& GetCurrentRenderer() { return messageRenderer; }
+    std::vector<std::string> messageLayers;
+    std::string currentMessageLayer;
+    // The message layers by id; the text tags write to the current one ("" until one is chosen).
+    CMessageLayers& GetMessageLayers() { return *messages; }
+    CLinkableTextRenderer& GetMessageRenderer();
+    std::unique_ptr<CMessageLayers> messages;
+    // The video object stands in too: only whether a movie covers the window.
+    bool IsVideoOpen() const { return videoOpen; }
+    void CloseVideo() { videoOpen = false; }
+    bool videoOpen = false;
+
+    ILayerFactory* layerFactory = nullptr;
+    ISurfaceFactory* surfaceFactory = nullptr;
+    std::unique_ptr<CTalivenPackFileFactory> fileFactory;
+    std::unique_ptr<CGraphicLoaders> loaders;
+    std::shared_ptr<CSurfaceManager> surfaceManager;
+    std::shared_ptr<CTalivenLayer> rootLayer;
+    std::shared_ptr<ILayer> screenLayer;
+    std::shared_ptr<ISurface> transitionMask;
+    std::shared_ptr<ISurface> ruleSurface;
+    int transitionMode = TRANSITION_NONE;
+    int threshold = 0;
+    int vague = 32;
+    bool screenDirty = true;
+    int charset = 0;
+    float scale = 1.0f;
+    float offsetX = 0.0f;
+    float offsetY = 0.0f;
+    CGameWindow* window = nullptr;
+    bool softwareRendering = false;
+    std::shared_ptr<CGraphicRenderer> renderer;
+    CMatrix2D identityMatrix;
+    CMatrix2D screenMatrix;
+    bool sideCut = false;
+    std::shared_ptr<ILayer> leadingBar;
+    std::shared_ptr<ILayer> trailingBar;
+    std::shared_ptr<ISurface> barSurface;
+    std::shared_ptr<ISurface> sidePicture;
+    std::shared_ptr<ISurface> captureSurface;
+    int width = 0;
+    int height = 0;
+    int clearFrames = 2;
+    // Frames updated and rendered, and resizes seen, since construction.
+    int updateCount = 0;
+    int renderCount = 0;
+    int resizeCount = 0;
+
+private:
+    void DrawTransition();
+    static void MakeOpaque(ISurface& surface);
+
+    CTextRendererStandIn messageRenderer;
+    float captureOffsetX = 0.0f;
+    float captureOffsetY = 0.0f;
+};
+
+} // namespace taliven

@@ -1,0 +1,124 @@
+// The graphics system's per-frame costs at 1280 x 720: the rule transition's mask pass (target:
+// under 2 ms a frame), a frame of eight full-screen image layers drawn in software through CStage
+// (target: under 8 ms), and a frame of a running rule transition over that scene.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+#include <string>
+
+#include "GRAPHICS/CStage.h"
+#include "GRAPHICS/CSurface.h"
+#include "app/CGameWindow.h"
+#include "app/CInput.h"
+#include "base/CDynamicVariables.h"
+#include "platform/window/FakeWindowDriver.h"
+#include "platform/window/Window.h"
+
+using namespace taliven;
+
+namespace {
+
+constexpr int W = 1280, H = 720;
+
+std::shared_ptr<ISurface> Picture(ISurface::PIXEL_BITS bits, unsigned seed)
+{
+    auto s = std::make_shared<CSurface>();
+    s->Init(W, H, bits, 0);
+    std::mt19937 rng(seed);
+    for (int y = 0; y < H; ++y) {
+        unsigned char* row = s->GetRow(y);
+        for (int x = 0; x < W; ++x) {
+            const unsigned v = rng();
+            if (bits == ISurface::PIXEL_BITS_8) {
+                row[x] = static_cast<unsigned char>(v);
+                continue;
+            }
+            row[x * 4 + 0] = static_cast<unsigned char>(v);
+            row[x * 4 + 1] = static_cast<unsigned char>(v >> 8);
+            row[x * 4 + 2] = static_cast<unsigned char>(v >> 16);
+            const int d = (x + y + static_cast<int>(seed) * 97) % 512;
+            row[x * 4 + 3] = static_cast<unsigned char>(d < 256 ? 255 : d < 400 ? 0 : (d - 400) * 2);
+        }
+    }
+    return s;
+}
+
+// A game window of 1280 x 720 on the fake driver with a stage of the same virtual size, holding
+// an opaque background and seven pictures with alpha.
+struct StageScene {
+    StageScene()
+    {
+        FakeWindowDriver& fake = InstallFakeWindowDriver();
+        fake.screenWidth = 4096;
+        fake.screenHeight = 4096;
+        window.Create(0, 0, W, H, 0, "Taliven", "", WS_POPUP, SW_SHOW, nullptr);
+        InitInput(window.GetHandle());
+        CDynamicVariables::GetInstance()->SetInt("ini.Width", W);
+        CDynamicVariables::GetInstance()->SetInt("ini.Height", H);
+        stage = std::make_unique<CStage>(window);
+        for (int i = 0; i < 8; ++i) {
+            std::shared_ptr<ILayer> layer = stage->layerFactory->Create();
+            layer->SetSurface(Picture(i == 0 ? ISurface::PIXEL_BITS_24 : ISurface::PIXEL_BITS_32, i + 1));
+            stage->rootLayer->SetLayer(std::to_string(i),
+                                       std::make_shared<CTalivenLayer>(stage->surfaceManager, layer));
+        }
+        stage->EndTransition();
+        Frame();
+    }
+    ~StageScene()
+    {
+        stage.reset();
+        DeleteInput();
+        window.Destroy();
+        CDynamicVariables::DestroyInstance();
+        ShutdownWindowSystem();
+    }
+    void Frame()
+    {
+        stage->Update();
+        stage->Render();
+    }
+    CGameWindow window;
+    std::unique_ptr<CStage> stage;
+};
+
+void BM_RuleMaskPass(benchmark::State& state)
+{
+    std::shared_ptr<ISurface> rule = Picture(ISurface::PIXEL_BITS_8, 3);
+    CSurface mask;
+    mask.Init(W, H, ISurface::PIXEL_BITS_8, 0);
+    int threshold = -32;
+    for (auto _ : state) {
+        CStage::ComputeRuleMask(mask, *rule, threshold, 32);
+        threshold = threshold >= 287 ? -32 : threshold + 1;
+        benchmark::DoNotOptimize(mask.GetRow(0)[0]);
+    }
+}
+BENCHMARK(BM_RuleMaskPass)->Unit(benchmark::kMillisecond);
+
+void BM_StageFrameEightLayers(benchmark::State& state)
+{
+    StageScene scene;
+    for (auto _ : state) {
+        scene.Frame();
+    }
+}
+BENCHMARK(BM_StageFrameEightLayers)->Unit(benchmark::kMillisecond);
+
+void BM_StageRuleTransitionFrame(benchmark::State& state)
+{
+    StageScene scene;
+    scene.stage->ruleSurface = Picture(ISurface::PIXEL_BITS_8, 5);
+    scene.stage->transitionMode = CStage::TRANSITION_RULE;
+    scene.stage->vague = 32;
+    int threshold = -32;
+    for (auto _ : state) {
+        scene.stage->SetThreshold(threshold);
+        threshold = threshold >= 287 ? -32 : threshold + 1;
+        scene.Frame();
+    }
+}
+BENCHMARK(BM_StageRuleTransitionFrame)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,199 @@
+#include "tests/GRAPHICS/StageFixture.h"
+
+#include <filesystem>
+#include <random>
+
+#include "platform/os/OsServices.h"
+
+namespace taliven::testing {
+namespace {
+
+struct FitCase {
+    int windowWidth, windowHeight, virtualWidth, virtualHeight;
+    bool sideCut;
+    float scale, offsetX, offsetY;
+    bool bars;
+    int barWidth, barHeight, trailingLeft, trailingTop;
+};
+
+class StageFit : public StageTest, public ::testing::WithParamInterface<FitCase> {};
+
+TEST_P(StageFit, ScalesCentresAndBarsTheVirtualScreen)
+{
+    const FitCase& c = GetParam();
+    Make(c.windowWidth, c.windowHeight, c.virtualWidth, c.virtualHeight, c.sideCut);
+    EXPECT_FLOAT_EQ(stage->scale, c.scale);
+    EXPECT_FLOAT_EQ(stage->offsetX, c.offsetX);
+    EXPECT_FLOAT_EQ(stage->offsetY, c.offsetY);
+    EXPECT_EQ(stage->leadingBar->GetVisible(), c.bars);
+    EXPECT_EQ(stage->trailingBar->GetVisible(), c.bars);
+    float x = 0, y = 0;
+    stage->screenMatrix.TransformPoint(static_cast<float>(c.virtualWidth), static_cast<float>(c.virtualHeight), x, y);
+    EXPECT_FLOAT_EQ(x, c.offsetX + c.virtualWidth * c.scale);
+    EXPECT_FLOAT_EQ(y, c.offsetY + c.virtualHeight * c.scale);
+    if (c.bars) {
+        EXPECT_EQ(stage->barSurface->GetWidth(), c.barWidth);
+        EXPECT_EQ(stage->barSurface->GetHeight(), c.barHeight);
+        EXPECT_EQ(stage->trailingBar->GetLeft(), c.trailingLeft);
+        EXPECT_EQ(stage->trailingBar->GetTop(), c.trailingTop);
+        EXPECT_EQ(stage->leadingBar->GetLeft(), 0);
+        EXPECT_EQ(stage->leadingBar->GetTop(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StageFit,
+                         ::testing::Values(FitCase{1280, 720, 800, 600, false, 1.2f, 160, 0, true, 160, 720, 1120, 0},
+                                           FitCase{1280, 720, 800, 600, true, 1.6f, 0, -120, false, 0, 0, 0, 0},
+                                           FitCase{800, 800, 800, 600, false, 1.0f, 0, 100, true, 800, 100, 0, 700},
+                                           FitCase{800, 600, 800, 600, false, 1.0f, 0, 0, false, 0, 0, 0, 0},
+                                           FitCase{1600, 1200, 800, 600, false, 2.0f, 0, 0, false, 0, 0, 0, 0},
+                                           FitCase{160, 60, 80, 60, false, 1.0f, 40, 0, true, 40, 60, 120, 0}));
+
+TEST_F(StageTest, MissingSizeTakesTheWindowsAndFramesDrawTheShownPageBetweenBlackBars)
+{
+    Make(160, 60, 80, 60);
+    EXPECT_EQ(stage->GetWidth(), 80);
+    PutLayer("bg", 80, 60, 0xFF0000);
+    Frame();
+    // Staged: nothing shows before the flip.
+    EXPECT_EQ(Pixel(BackBuffer(), 60, 30) & 0xFFFFFF, 0u);
+    stage->EndTransition();
+    Frame();
+    EXPECT_EQ(Pixel(BackBuffer(), 39, 30) & 0xFFFFFF, 0u);
+    EXPECT_EQ(Pixel(BackBuffer(), 40, 0) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(Pixel(BackBuffer(), 119, 59) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(Pixel(BackBuffer(), 120, 30) & 0xFFFFFF, 0u);
+}
+
+TEST_F(StageTest, WithoutSizesTheVirtualScreenIsTheRenderers)
+{
+    Make(96, 64, 0, 0);
+    EXPECT_EQ(stage->GetWidth(), 96);
+    EXPECT_EQ(stage->GetHeight(), 64);
+    EXPECT_FALSE(stage->leadingBar->GetVisible());
+    EXPECT_FALSE(stage->IsSoftware());
+}
+
+TEST_F(StageTest, DeleteLayersReportsEveryDottedNameBelowAndRemovesTheSubtree)
+{
+    Make(64, 48, 64, 48);
+    PutLayer("a.b.c", 4, 4, 0xFF);
+    PutLayer("a.d", 4, 4, 0xFF);
+    PutLayer("x", 4, 4, 0xFF);
+    std::vector<std::string> names;
+    stage->DeleteLayers("a", &names);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a", "a.b", "a.b.c", "a.d"}));
+    EXPECT_FALSE(stage->HasLayer("a"));
+    EXPECT_TRUE(stage->HasLayer("x"));
+    names.clear();
+    stage->DeleteLayers("missing", &names);
+    EXPECT_TRUE(names.empty());
+    PutLayer("y.z", 4, 4, 0xFF);
+    stage->DeleteLayers("", &names);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"x", "y", "y.z"}));
+    EXPECT_TRUE(stage->rootLayer->GetNextChildren().empty());
+}
+
+TEST_F(StageTest, NoDisplayObjectIsUpdatedWhileATransitionRuns)
+{
+    Make(64, 48, 64, 48);
+    std::shared_ptr<ILayer> layer = PutLayer("bg", 64, 48, 0xFF0000);
+    stage->EndTransition();
+    Frame();
+    layer->SetLeft(10);
+    stage->transitionMode = CStage::TRANSITION_CROSSFADE;
+    const int staged = layer->GetDirtyFlags();
+    stage->Update();
+    EXPECT_EQ(layer->GetDirtyFlags(), staged);
+    stage->transitionMode = CStage::TRANSITION_NONE;
+    stage->Update();
+    EXPECT_NE(layer->GetDirtyFlags(), staged);
+}
+
+TEST_F(StageTest, EndTransitionFlipsEvenWithoutATransitionAndDropsTheRuleMask)
+{
+    Make(64, 48, 64, 48);
+    PutLayer("bg", 8, 8, 0xFF);
+    EXPECT_TRUE(stage->rootLayer->GetShownChildren().empty());
+    stage->screenDirty = false;
+    stage->EndTransition();
+    EXPECT_EQ(stage->rootLayer->GetShownChildren().count("bg"), 1u);
+    EXPECT_TRUE(stage->screenDirty);
+
+    stage->transitionMode = CStage::TRANSITION_RULE;
+    Frame();
+    EXPECT_EQ(stage->screenLayer->GetMaskSurface(), stage->transitionMask);
+    stage->EndTransition();
+    EXPECT_EQ(stage->transitionMode, 0);
+    EXPECT_EQ(stage->screenLayer->GetMaskSurface(), nullptr);
+}
+
+TEST_F(StageTest, NothingRendersWhileAVideoCoversTheWindow)
+{
+    Make(64, 48, 64, 48);
+    stage->videoOpen = true;
+    stage->Render();
+    EXPECT_EQ(stage->renderCount, 0);
+    EXPECT_EQ(stage->clearFrames, 2);
+}
+
+class StageScreenshot : public StageTest {
+protected:
+    void SetUp() override
+    {
+        folder = std::filesystem::temp_directory_path() / ("taliven-shot-" + std::to_string(std::random_device()()));
+        std::filesystem::create_directories(folder);
+        Make(160, 60, 80, 60);
+        settings.SetString("SaveDataPath", os::EnginePathOf(folder.string()));
+    }
+    void TearDown() override
+    {
+        StageTest::TearDown();
+        std::filesystem::remove_all(folder);
+    }
+    std::filesystem::path folder;
+};
+
+TEST_F(StageScreenshot, CropsWithTheFitOfTheCapturedFrameAndScales)
+{
+    EXPECT_TRUE(stage->SaveScreenshot("early", 80, 60));
+    EXPECT_FALSE(std::filesystem::exists(folder / "early.png"));
+
+    PutLayer("left", 40, 60, 0xFF0000);
+    PutLayer("right", 40, 60, 0x0000FF, 40);
+    stage->EndTransition();
+    Frame();
+    stage->CaptureFrame();
+    EXPECT_EQ(stage->captureSurface->GetWidth(), 160);
+    // A later fit must not move the crop of the frame already captured.
+    stage->offsetX = 0;
+    ASSERT_FALSE(stage->SaveScreenshot("shot", 40, 30));
+    ASSERT_TRUE(std::filesystem::exists(folder / "shot.png"));
+    CSurface shot;
+    ASSERT_FALSE(stage->loaders->LoadFile(&shot, os::EnginePathOf((folder / "shot.png").string())));
+    EXPECT_EQ(shot.GetWidth(), 40);
+    EXPECT_EQ(shot.GetHeight(), 30);
+    EXPECT_EQ(Pixel(shot, 2, 15) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(Pixel(shot, 37, 15) & 0xFFFFFF, 0x0000FFu);
+
+    ASSERT_FALSE(stage->SaveScreenshot("keep.bmp", 8, 6));
+    EXPECT_TRUE(std::filesystem::exists(folder / "keep.bmp"));
+    ASSERT_FALSE(stage->SaveScreenshot("sub/deeper\\s", 8, 6));
+    EXPECT_TRUE(std::filesystem::exists(folder / "sub" / "deeper" / "s.png"));
+}
+
+TEST_F(StageScreenshot, NamesOutsideTheSaveFolderAreRefused)
+{
+    Frame();
+    stage->CaptureFrame();
+    for (const char* name : {"../out", "a\\..\\..\\out", "/tmp/out", "\\out", "c:out", ".."}) {
+        EXPECT_TRUE(stage->SaveScreenshot(name, 8, 6)) << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.parent_path() / "out.png"));
+    EXPECT_FALSE(stage->SaveScreenshot("..x", 8, 6));
+}
+
+} // namespace
+} // namespace taliven::testing
