@@ -1,5 +1,6 @@
 #include "GRAPHICS/TweenRegistry.h"
 #include "script/CTaliven.h"
+#include "tags/SoundTags.h"
 #include "tags/TagAttributes.h"
 
 namespace taliven {
@@ -7,14 +8,12 @@ namespace taliven {
 using tags::Attribute;
 using tags::Has;
 using tags::Number;
+using tags::kCannotPlay;
+using tags::kEaseInSine;
+using tags::kEaseOutSine;
+using tags::kQuietest;
 
 namespace {
-
-const char* const kCannotPlay = "%s(%d): [%s file=\"%s\"] 指定されたファイルは見つからないか、非対応形式です。";
-const int kEaseInSine = 19;
-const int kEaseOutSine = 20;
-// Fades into silence stop short of it, and fade-ins start from it.
-const int kQuietest = 1;
 
 int MusicGain(const CScriptBlock& block) { return Has(block, "gain") ? Number(block, "gain") : 1000; }
 

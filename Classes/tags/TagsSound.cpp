@@ -1,5 +1,6 @@
 #include "GRAPHICS/TweenRegistry.h"
 #include "script/CTaliven.h"
+#include "tags/SoundTags.h"
 #include "tags/TagAttributes.h"
 
 namespace taliven {
@@ -7,14 +8,9 @@ namespace taliven {
 using tags::Attribute;
 using tags::Has;
 using tags::Number;
-
-namespace {
-
-const char* const kCannotPlay = "%s(%d): [%s file=\"%s\"] 指定されたファイルは見つからないか、非対応形式です。";
-const int kEaseInSine = 19;
-const int kQuietest = 1;
-
-} // namespace
+using tags::kCannotPlay;
+using tags::kEaseInSine;
+using tags::kQuietest;
 
 void CTaliven::StartSoundEffect(const CScriptBlock& block, bool record)
 {
