@@ -5,6 +5,7 @@
 #include "script/CTaliven.h"
 #include "tags/TagAttributes.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace taliven {
@@ -17,6 +18,9 @@ namespace {
 
 const char* const kRuleNotLoaded = "%s(%d): エクスターナルトランジション用のルール画像が読み込めません。";
 const char* const kRuleNotGrey = "%s(%d): エクスターナルトランジション用のルール画像のフォーマットがグレースケールではありません。";
+
+// Beyond this the soft edge covers every rule value alike; the bound keeps 255 + vague in range.
+constexpr int kMaxVague = 1 << 20;
 
 } // namespace
 
@@ -52,7 +56,7 @@ void CTaliven::TagTrans(CScriptBlock& block, bool)
         } else {
             TileSurface(*stage->ruleSurface, *rule);
         }
-        const int vague = Number(block, "vague");
+        const int vague = std::clamp(Number(block, "vague"), -kMaxVague, kMaxVague);
         stage->transitionMode = CStage::TRANSITION_RULE;
         stage->vague = vague;
         stage->threshold = -vague;

@@ -127,6 +127,11 @@ TEST_F(TransitionTags, RuleTransitionTweensTheThresholdAcrossTheSoftEdge)
     EXPECT_NE(T().stage->ruleSurface, before);
     EXPECT_EQ(T().stage->vague, 0);
     EXPECT_EQ(T().stage->threshold, 0);
+    T().SkipTransition();
+    // A vague from the script is bounded, so the tween's end value stays an int.
+    Run("trans", {{"type", "2"}, {"rule", full}, {"vague", "2147483647"}});
+    EXPECT_EQ(T().stage->vague, 1 << 20);
+    EXPECT_EQ(T().stage->threshold, -(1 << 20));
 }
 
 TEST_F(TransitionTags, SavessWritesTheLastCaptureAtTheVirtualSize)
