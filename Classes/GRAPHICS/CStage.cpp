@@ -20,33 +20,6 @@
 
 namespace taliven {
 
-namespace {
-
-// A screenshot name must stay inside the save folder.
-bool IsSafeSaveName(const std::string& name)
-{
-    if (name.empty()) {
-        return true;
-    }
-    if (name[0] == '\\' || name[0] == '/' || name.find(':') != std::string::npos) {
-        return false;
-    }
-    size_t start = 0;
-    while (start <= name.size()) {
-        size_t end = name.find_first_of("\\/", start);
-        if (end == std::string::npos) {
-            end = name.size();
-        }
-        if (name.compare(start, end - start, "..") == 0) {
-            return false;
-        }
-        start = end + 1;
-    }
-    return true;
-}
-
-} // namespace
-
 CStage::CStage(CGameWindow& gameWindow)
     : ruleSurface(std::make_shared<CSurface>()), window(&gameWindow),
       renderer(std::make_shared<CGraphicRenderer>()), captureSurface(std::make_shared<CSurface>())
@@ -348,7 +321,8 @@ bool CStage::SaveScreenshot(const std::string& name, int shotWidth, int shotHeig
     if (captureSurface->GetWidth() < 1 || captureSurface->GetHeight() < 1) {
         return true;
     }
-    if (!IsSafeSaveName(name)) {
+    // A screenshot name must stay inside the save folder; the empty name is the file ".png".
+    if (!name.empty() && !CFileName::IsContained(name)) {
         return true;
     }
     CSurface shot;

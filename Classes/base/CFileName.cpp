@@ -65,4 +65,20 @@ std::string CFileName::GetPathWithoutExtension() const
     return GetDirectoryWithSeparator() + GetTitle();
 }
 
+bool CFileName::IsContained(const std::string& name)
+{
+    if (name.empty() || name[0] == '/' || name[0] == '\\' || name.find(':') != std::string::npos)
+        return false;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find_first_of("/\\", start);
+        if (end == std::string::npos)
+            end = name.size();
+        if (name.compare(start, end - start, "..") == 0)
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 } // namespace taliven

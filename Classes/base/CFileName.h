@@ -26,6 +26,10 @@ public:
     std::string GetExtension() const;
     std::string GetPathWithoutExtension() const;
 
+    // True when a name from a script or a file stays inside the folder it is joined to: not empty,
+    // no leading "\\" or "/", no ":" (drives, streams), no ".." between separators.
+    static bool IsContained(const std::string& name);
+
 protected:
     // Position of the last separator outside multibyte characters, or npos.
     size_t LastSeparator() const;

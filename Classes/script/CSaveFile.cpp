@@ -2,6 +2,7 @@
 
 #include "app/OsHelpers.h"
 #include "base/CDynamicVariables.h"
+#include "base/CFileName.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/OsServices.h"
 
@@ -13,24 +14,7 @@ namespace taliven {
 
 bool CSaveFile::IsContainedName(const std::string& name)
 {
-    if (name.empty() || name[0] == '/' || name[0] == '\\') {
-        return false;
-    }
-    if (name.size() >= 2 && name[1] == ':') {
-        return false;
-    }
-    size_t start = 0;
-    while (start <= name.size()) {
-        size_t end = name.find_first_of("/\\", start);
-        if (end == std::string::npos) {
-            end = name.size();
-        }
-        if (name.compare(start, end - start, "..") == 0) {
-            return false;
-        }
-        start = end + 1;
-    }
-    return true;
+    return CFileName::IsContained(name);
 }
 
 std::string CSaveFile::PathInSaveFolder(const std::string& name)
