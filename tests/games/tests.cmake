@@ -12,5 +12,5 @@ foreach(game_dir ${game_dirs})
     COMMAND ${CMAKE_COMMAND} -DGAME_DIR=${game_dir} -DENGINE=$<TARGET_FILE:taliven>
             -DWORK_DIR=${PROJECT_BINARY_DIR}/games-played/${game} -DPYTHON=${TALIVEN_PYTHON} -P ${TALIVEN_TEST_DIR}/PlayGame.cmake)
   set_tests_properties(game_${game} PROPERTIES TIMEOUT 60
-    ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
+    ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;${ENGINE_RUN_ENVIRONMENT}")
 endforeach()
