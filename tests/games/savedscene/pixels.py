@@ -4,9 +4,9 @@ import os
 import sys
 
 here = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location("layers_pixels", os.path.join(here, "..", "layers", "pixels.py"))
-layers = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(layers)
+module_source = importlib.util.spec_from_file_location("layers_pixels", os.path.join(here, "..", "layers", "pixels.py"))
+layers = importlib.util.module_from_spec(module_source)
+module_source.loader.exec_module(layers)
 
 
 def check_all(folder):
