@@ -168,16 +168,32 @@ void CBackLog::ExecuteTag(const CScriptBlock& block)
     }
 }
 
+CTextRenderer::TweenList& CBackLog::GetTweenList(bool up, bool out)
+{
+    if (up) {
+        return out ? upOutTweens : upInTweens;
+    }
+    return out ? downOutTweens : downInTweens;
+}
+
 void CBackLog::Write(CSerializer& archive)
 {
     archive.WriteFontPropertyDeques(pageFontStacks, 1);
     archive.WriteScriptBlockVectors(pages, 2);
+    archive.WriteTweenInfoVector(downInTweens, 3);
+    archive.WriteTweenInfoVector(downOutTweens, 4);
+    archive.WriteTweenInfoVector(upInTweens, 5);
+    archive.WriteTweenInfoVector(upOutTweens, 6);
 }
 
 void CBackLog::Read(CSerializer& archive)
 {
     archive.ReadFontPropertyDeques(pageFontStacks, 1);
     archive.ReadScriptBlockVectors(pages, 2);
+    archive.ReadTweenInfoVector(downInTweens, 3);
+    archive.ReadTweenInfoVector(downOutTweens, 4);
+    archive.ReadTweenInfoVector(upInTweens, 5);
+    archive.ReadTweenInfoVector(upOutTweens, 6);
     // Both lists must pair up, whatever a damaged file held.
     pageFontStacks.resize(pages.size());
 }

@@ -4,6 +4,7 @@
 #include "script/CScriptBlock.h"
 #include "script/CTextRendererStandIn.h"
 #include "text/CFontProperty.h"
+#include "text/CTextRenderer.h"
 
 #include <deque>
 #include <string>
@@ -43,13 +44,18 @@ public:
     // The font stack in force while a page is replayed.
     const std::deque<CFontProperty>& GetReplayFontStack() const { return replayFontStack; }
 
+    // (false, false) reveal going back, (false, true) clear going back, (true, false) reveal going
+    // forward, (true, true) clear going forward and at closing.
+    CTextRenderer::TweenList& GetTweenList(bool up, bool out);
+
     // Replays one page; nothing without a renderer.
     void ShowPage(const std::deque<CFontProperty>& fontStack, const std::vector<CScriptBlock>& tags,
                   CTextRendererStandIn* target);
     // A voice link's click: the voice tag again, restoring, then the links come back.
     void ExecuteTag(const CScriptBlock& block);
 
-    // Pages under tag 1 (font stacks) and 2 (tags); the replay state is not saved.
+    // Pages under tag 1 (font stacks) and 2 (tags), the tween lists under 3 to 6; the replay
+    // state is not saved.
     void Write(CSerializer& archive) override;
     void Read(CSerializer& archive) override;
 
@@ -60,6 +66,10 @@ private:
     std::deque<std::vector<CScriptBlock>> pages;
     CTaliven& owner;
     CTextRendererStandIn* renderer = nullptr;
+    CTextRenderer::TweenList downInTweens;
+    CTextRenderer::TweenList downOutTweens;
+    CTextRenderer::TweenList upInTweens;
+    CTextRenderer::TweenList upOutTweens;
     bool rubyOpen = false;
     std::string rubyBase;
     std::string rubyText;

@@ -1,6 +1,7 @@
 #include "script/CSaveData.h"
 
 #include "script/CBackLog.h"
+#include "script/CSaveDataTweenInfoSerializer.h"
 #include "script/CSaveFile.h"
 #include "script/CTaliven.h"
 
@@ -24,6 +25,16 @@ bool IsLayerTag(const std::string& name)
 }
 
 } // namespace
+
+CSaveData::CSaveData(CTaliven& owner) : owner(owner)
+{
+    // The extension list is process-wide and keeps what it is given; one serializer serves all.
+    static const bool registered = [] {
+        RegisterSerializerExtension(std::make_shared<CTweenInfoSerializer>());
+        return true;
+    }();
+    (void)registered;
+}
 
 int CSaveData::Load(const std::string& file)
 {
@@ -213,6 +224,10 @@ void CSaveData::WriteGameState(CSerializer& archive, bool includeBacklog)
     archive.WriteByte(t.skipUnread, 68);
     archive.WriteString(t.messageLayer, 11);
     archive.WriteStringDeque(t.messageLayerStack, 12);
+    archive.WriteTweenInfoVectorMap(t.sceInTweens, 13);
+    archive.WriteTweenInfoVectorMap(t.sceOutTweens, 14);
+    archive.WriteTweenInfoVectorMap(t.sceShowTweens, 59);
+    archive.WriteTweenInfoVectorMap(t.sceHideTweens, 60);
     archive.WriteByte(t.hideAllowed, 15);
     archive.WriteStringSet(t.hideLayers, 16);
     archive.WriteByte(t.backlogAllowed, 17);
@@ -295,6 +310,10 @@ void CSaveData::ReadGameState(CSerializer& archive)
     archive.ReadByte(t.skipUnread, 68);
     archive.ReadString(t.messageLayer, 11);
     archive.ReadStringDeque(t.messageLayerStack, 12);
+    archive.ReadTweenInfoVectorMap(t.sceInTweens, 13);
+    archive.ReadTweenInfoVectorMap(t.sceOutTweens, 14);
+    archive.ReadTweenInfoVectorMap(t.sceShowTweens, 59);
+    archive.ReadTweenInfoVectorMap(t.sceHideTweens, 60);
     archive.ReadByte(t.hideAllowed, 15);
     archive.ReadStringSet(t.hideLayers, 16);
     archive.ReadByte(t.backlogAllowed, 17);
