@@ -420,7 +420,6 @@ void CStage::ResetLayers()
     rootLayer->Flip();
     messageLayers.clear();
     currentMessageLayer.clear();
-    messageRenderer = CTextRendererStandIn();
     messages->Clear();
 }
 
