@@ -2,6 +2,10 @@
 
 #include "GRAPHICS/CStage.h"
 #include "text/CLinkableTextRenderer.h"
+#include "text/COneChar.h"
+#include "text/COneLine.h"
+
+#include <sstream>
 
 namespace taliven::testing {
 namespace {
@@ -19,6 +23,27 @@ std::vector<std::string> Styles(const std::deque<CFontProperty>& stack)
     return out;
 }
 
+// Where every block and glyph of the page stands, and how big each glyph is.
+std::string Layout(const CTextRenderer& renderer)
+{
+    std::ostringstream out;
+    for (const CTextRenderer::COneLine* line : renderer.GetLines()) {
+        out << "line\n";
+        for (const CTextRenderer::COneBlock* block : line->GetBlocks()) {
+            out << " block " << block->GetBlockX() << "," << block->GetBlockY() << " " << block->GetWidth() << "x"
+                << block->GetHeight() << "\n";
+            for (const auto* chars : {&block->GetBaseChars(), &block->GetRubyChars()})
+                for (const CTextRenderer::COneChar* c : *chars) {
+                    out << "  char " << c->GetCharX() << "," << c->GetCharY() << " +" << c->GetAdvance();
+                    if (const auto& glyph = c->GetGlyphLayer())
+                        out << " " << glyph->GetWidth() << "x" << glyph->GetHeight();
+                    out << "\n";
+                }
+        }
+    }
+    return out.str();
+}
+
 // A game saved in the middle of a page of message text and loaded by the next run.
 class MessageRestore : public GraphicsTagTest {
 protected:
@@ -33,6 +58,22 @@ protected:
         settings.SetString("ini.Boot", "load.iet");
         taliven.reset();
         ASSERT_FALSE(Boot());
+    }
+    // The frame drawn now, through the screenshot tags.
+    void Shot(const std::string& name, CSurface& shot)
+    {
+        T().Render();
+        Run("takess");
+        Run("savess", {{"file", name}});
+        ASSERT_FALSE(T().stage->loaders->LoadFile(&shot, os::EnginePathOf((folder / (name + ".png")).string())));
+    }
+    static std::vector<uint32_t> Pixels(CSurface& s)
+    {
+        std::vector<uint32_t> out;
+        for (int y = 0; y < s.GetHeight(); ++y)
+            for (int x = 0; x < s.GetWidth(); ++x)
+                out.push_back(s.GetPixel(CPoint(x, y)) & 0xFFFFFF);
+        return out;
     }
     CLinkableTextRenderer& Renderer(const std::string& id)
     {
@@ -76,6 +117,42 @@ TEST_F(MessageRestore, FontsAndStylesComeBackPerLayer)
     Run("jump", {{"file", "more.iet"}});
     Frame(2000);
     EXPECT_EQ(Style(Renderer("win")), Styles(stacks.at("win"))[1]);
+}
+
+TEST_F(MessageRestore, ALoadedPageShowsTheSameTextInTheSameFont)
+{
+    files["main.iet"] = "[fontdefault size=14][font size=20 rubysize=8 width=280 height=200 left=10 top=10]"
+                        "前の頁[rp]"
+                        "[ruby text=かんじ]漢字[/ruby]の[font size=12 color=0x00ff00]小さい[/font]文字。[rt]"
+                        "次の行[save file=slot.dat][@]終わり[stop]";
+    ASSERT_FALSE(Boot());
+    Frame(1000);
+    ASSERT_EQ(Status(), CTaliven::STATUS_CLICK_WAIT);
+    const std::string layout = Layout(Renderer(""));
+    CSurface saved;
+    Shot("saved", saved);
+    ASSERT_EQ(saved.GetWidth(), 320);
+    const std::vector<uint32_t> savedPixels = Pixels(saved);
+    ASSERT_NE(std::count(savedPixels.begin(), savedPixels.end(), 0u), std::ptrdiff_t(savedPixels.size()));
+    // The green of the small font is there as well as white.
+    EXPECT_TRUE(std::any_of(savedPixels.begin(), savedPixels.end(), [](uint32_t p) {
+        return ((p >> 8) & 0xFF) > 0x80 && (p & 0xFF) < 0x40 && ((p >> 16) & 0xFF) < 0x40;
+    }));
+
+    Restart("[load file=slot.dat]");
+    Frame(1000);
+    ASSERT_EQ(Status(), CTaliven::STATUS_CLICK_WAIT);
+    EXPECT_EQ(Renderer("").GetCharCount(), 15);  // ruby characters count too
+    EXPECT_EQ(Layout(Renderer("")), layout);
+    CSurface loaded;
+    Shot("loaded", loaded);
+    EXPECT_TRUE(Pixels(loaded) == savedPixels);
+
+    // The page goes on in the font it was left in.
+    Frame(1100, {13});
+    Idle(1200);
+    EXPECT_EQ(Status(), CTaliven::STATUS_STOP);
+    EXPECT_EQ(Renderer("").GetProperty().size, 20);
 }
 
 } // namespace
