@@ -394,7 +394,6 @@ void CStage::ResetLayers()
     rootLayer->Flip();
     messageLayers.clear();
     currentMessageLayer.clear();
-    messageRenderer = CTextRendererStandIn();
     messages->Clear();
 }
 

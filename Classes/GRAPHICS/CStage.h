@@ -11,7 +11,6 @@
 #include "GRAPHICS/CTalivenLayer.h"
 #include "GRAPHICS/ILayer.h"
 #include "base/CTalivenPackFileFactory.h"
-#include "script/CTextRendererStandIn.h"
 #include "text/CLinkableTextRenderer.h"
 #include "text/CMessageLayers.h"
 
@@ -61,11 +60,10 @@ public:
     CGameWindow& GetWindow() { return *window; }
     CTalivenPackFileFactory& GetPackFileFactory() { return *fileFactory; }
 
-    // Message layers stand in until the text subsystem: one renderer that shows nothing, and
-    // the names in the order they were selected.
+    // Drops every layer and message layer. The names of the message layers are kept in the order
+    // they were first selected.
     void ResetLayers();
     void SelectMessageLayer(const std::string& name, int mode);
-    CTextRendererStandIn& GetCurrentRenderer() { return messageRenderer; }
     std::vector<std::string> messageLayers;
     std::string currentMessageLayer;
     // The message layers by id; the text tags write to the current one ("" until one is chosen).
@@ -117,7 +115,6 @@ private:
     void DrawTransition();
     static void MakeOpaque(ISurface& surface);
 
-    CTextRendererStandIn messageRenderer;
     float captureOffsetX = 0.0f;
     float captureOffsetY = 0.0f;
 };

@@ -64,14 +64,14 @@ void CBackLog::AddPage(const std::deque<CFontProperty>& fontStack, const std::ve
     pages.push_back(std::move(page));
 }
 
-bool CBackLog::Open(CTextRendererStandIn* target)
+bool CBackLog::Open(CLinkableTextRenderer* target)
 {
     if (pages.empty() || !target) {
         return true;
     }
     renderer = target;
     currentPage = static_cast<int32_t>(pages.size()) - 1;
-    ShowCurrent();
+    ShowCurrent(downInTweens);
     return false;
 }
 
@@ -88,20 +88,25 @@ bool CBackLog::Scroll(bool older, bool newer)
         if (currentPage == 0) {
             return false;
         }
+        renderer->Clear(downOutTweens);
         --currentPage;
-        ShowCurrent();
+        ShowCurrent(downInTweens);
     } else if (newer) {
         if (currentPage == last) {
             return true;
         }
+        renderer->Clear(upOutTweens);
         ++currentPage;
-        ShowCurrent();
+        ShowCurrent(upInTweens);
     }
     return false;
 }
 
 void CBackLog::Close()
 {
+    if (renderer) {
+        renderer->Clear(upOutTweens);
+    }
     currentPage = 0;
     renderer = nullptr;
 }
@@ -112,14 +117,30 @@ void CBackLog::Clear()
     pageFontStacks.clear();
 }
 
-void CBackLog::ShowCurrent()
+void CBackLog::ShowCurrent(const CTextRenderer::TweenList& inTweens)
 {
     ShowPage(pageFontStacks[static_cast<size_t>(currentPage)], pages[static_cast<size_t>(currentPage)], renderer);
-    renderer->StartTweens();
+    renderer->StartTweens(inTweens, true);
+}
+
+void CBackLog::PushFont(CLinkableTextRenderer& target, const CScriptBlock& block)
+{
+    CFontProperty font(target.GetProperty());
+    font.SetFromAttributes(block.attributes);
+    target.GetProperty() = font.GetProperty();
+    replayFontStack.push_back(font);
+}
+
+void CBackLog::PopFont(CLinkableTextRenderer& target)
+{
+    if (replayFontStack.size() > 1) {
+        replayFontStack.pop_back();
+        target.GetProperty() = replayFontStack.back().GetProperty();
+    }
 }
 
 void CBackLog::ShowPage(const std::deque<CFontProperty>& fontStack, const std::vector<CScriptBlock>& tags,
-                        CTextRendererStandIn* target)
+                        CLinkableTextRenderer* target)
 {
     if (!target) {
         return;
@@ -128,33 +149,48 @@ void CBackLog::ShowPage(const std::deque<CFontProperty>& fontStack, const std::v
     rubyOpen = false;
     rubyBase.clear();
     rubyText.clear();
-    replayFontStack = fontStack;
+    if (!fontStack.empty()) {
+        target->GetProperty() = fontStack.back().GetProperty();
+        replayFontStack = fontStack;
+    } else {
+        // A page kept without fonts still closes its voice styles back to the style it began in.
+        replayFontStack = {CFontProperty(target->GetProperty())};
+    }
     for (const CScriptBlock& block : tags) {
         const std::string& name = block.name;
+        auto attribute = [&block](const char* key) {
+            auto found = block.attributes.find(key);
+            return found == block.attributes.end() ? std::string() : found->second;
+        };
         if (name == "print") {
             if (rubyOpen) {
-                auto data = block.attributes.find("data");
-                if (data != block.attributes.end()) {
-                    rubyBase += data->second;
-                }
+                rubyBase += attribute("data");
+            } else {
+                target->Print(attribute("data").c_str());
             }
-        } else if (name == "font" || name == "voice") {
-            CFontProperty font = replayFontStack.empty() ? CFontProperty() : replayFontStack.back();
-            font.SetFromAttributes(block.attributes);
-            replayFontStack.push_back(font);
-        } else if (name == "/font" || name == "/voice") {
-            if (replayFontStack.size() > 1) {
-                replayFontStack.pop_back();
-            }
+        } else if (name == "rt") {
+            target->NewLine();
+        } else if (name == "font") {
+            PushFont(*target, block);
+        } else if (name == "/font") {
+            PopFont(*target);
         } else if (name == "ruby") {
             if (!rubyOpen) {
                 rubyOpen = true;
                 rubyBase.clear();
-                auto text = block.attributes.find("text");
-                rubyText = text == block.attributes.end() ? std::string() : text->second;
+                rubyText = attribute("text");
             }
         } else if (name == "/ruby") {
-            rubyOpen = false;
+            if (rubyOpen) {
+                rubyOpen = false;
+                target->AddUnit(rubyBase, rubyText);
+            }
+        } else if (name == "voice") {
+            PushFont(*target, block);
+            target->BeginLink([this, block] { ExecuteTag(block); });
+        } else if (name == "/voice") {
+            target->EndLink();
+            PopFont(*target);
         }
     }
     target->FinishTweens();
@@ -168,16 +204,32 @@ void CBackLog::ExecuteTag(const CScriptBlock& block)
     }
 }
 
+CTextRenderer::TweenList& CBackLog::GetTweenList(bool up, bool out)
+{
+    if (up) {
+        return out ? upOutTweens : upInTweens;
+    }
+    return out ? downOutTweens : downInTweens;
+}
+
 void CBackLog::Write(CSerializer& archive)
 {
     archive.WriteFontPropertyDeques(pageFontStacks, 1);
     archive.WriteScriptBlockVectors(pages, 2);
+    archive.WriteTweenInfoVector(downInTweens, 3);
+    archive.WriteTweenInfoVector(downOutTweens, 4);
+    archive.WriteTweenInfoVector(upInTweens, 5);
+    archive.WriteTweenInfoVector(upOutTweens, 6);
 }
 
 void CBackLog::Read(CSerializer& archive)
 {
     archive.ReadFontPropertyDeques(pageFontStacks, 1);
     archive.ReadScriptBlockVectors(pages, 2);
+    archive.ReadTweenInfoVector(downInTweens, 3);
+    archive.ReadTweenInfoVector(downOutTweens, 4);
+    archive.ReadTweenInfoVector(upInTweens, 5);
+    archive.ReadTweenInfoVector(upOutTweens, 6);
     // Both lists must pair up, whatever a damaged file held.
     pageFontStacks.resize(pages.size());
 }

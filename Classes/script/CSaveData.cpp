@@ -1,6 +1,8 @@
 #include "script/CSaveData.h"
 
+#include "GRAPHICS/CStage.h"
 #include "script/CBackLog.h"
+#include "script/CSaveDataTweenInfoSerializer.h"
 #include "script/CSaveFile.h"
 #include "script/CTaliven.h"
 
@@ -24,6 +26,16 @@ bool IsLayerTag(const std::string& name)
 }
 
 } // namespace
+
+CSaveData::CSaveData(CTaliven& owner) : owner(owner)
+{
+    // The extension list is process-wide and keeps what it is given; one serializer serves all.
+    static const bool registered = [] {
+        RegisterSerializerExtension(std::make_shared<CTweenInfoSerializer>());
+        return true;
+    }();
+    (void)registered;
+}
 
 int CSaveData::Load(const std::string& file)
 {
@@ -213,6 +225,11 @@ void CSaveData::WriteGameState(CSerializer& archive, bool includeBacklog)
     archive.WriteByte(t.skipUnread, 68);
     archive.WriteString(t.messageLayer, 11);
     archive.WriteStringDeque(t.messageLayerStack, 12);
+    archive.WriteObject(t.fontProperty, 63);
+    archive.WriteTweenInfoVectorMap(t.sceInTweens, 13);
+    archive.WriteTweenInfoVectorMap(t.sceOutTweens, 14);
+    archive.WriteTweenInfoVectorMap(t.sceShowTweens, 59);
+    archive.WriteTweenInfoVectorMap(t.sceHideTweens, 60);
     archive.WriteByte(t.hideAllowed, 15);
     archive.WriteStringSet(t.hideLayers, 16);
     archive.WriteByte(t.backlogAllowed, 17);
@@ -247,8 +264,13 @@ void CSaveData::WriteGameState(CSerializer& archive, bool includeBacklog)
         archive.WriteObject(musicRecord, 29);
     }
     archive.WriteVariablesObject(*t.variables, 30);
-    // The scene layers that show message layers come with the graphics system; none yet.
-    archive.WriteStringVector(std::vector<std::string>(), 64);
+    std::vector<std::string> sceneMessageLayers;
+    for (const auto& [id, entry] : t.stage->GetMessageLayers().GetEntries()) {
+        if (entry.layered) {
+            sceneMessageLayers.push_back(id);
+        }
+    }
+    archive.WriteStringVector(sceneMessageLayers, 64);
     if (includeBacklog) {
         archive.WriteObject(*t.backLog, 31);
     }
@@ -295,6 +317,11 @@ void CSaveData::ReadGameState(CSerializer& archive)
     archive.ReadByte(t.skipUnread, 68);
     archive.ReadString(t.messageLayer, 11);
     archive.ReadStringDeque(t.messageLayerStack, 12);
+    archive.ReadObject(t.fontProperty, 63);
+    archive.ReadTweenInfoVectorMap(t.sceInTweens, 13);
+    archive.ReadTweenInfoVectorMap(t.sceOutTweens, 14);
+    archive.ReadTweenInfoVectorMap(t.sceShowTweens, 59);
+    archive.ReadTweenInfoVectorMap(t.sceHideTweens, 60);
     archive.ReadByte(t.hideAllowed, 15);
     archive.ReadStringSet(t.hideLayers, 16);
     archive.ReadByte(t.backlogAllowed, 17);
@@ -349,6 +376,15 @@ void CSaveData::ReadGameState(CSerializer& archive)
     for (const std::string& name : sceneMessageLayers) {
         t.stage->SelectMessageLayer(name, 1);
     }
+    // Each layer's page starts in the font it began with; the page's own font tags follow. A
+    // layer the file has no stack for keeps the one the boot gave it.
+    for (const auto& [layer, stack] : fontStackRecords) {
+        t.fontStacks[layer] = stack;
+        if (!stack.empty()) {
+            t.stage->SelectMessageLayer(layer, 0);
+            t.stage->GetMessageRenderer().GetProperty() = stack.back().GetProperty();
+        }
+    }
     for (const auto& [layer, block] : styleRecords) {
         t.stage->SelectMessageLayer(layer, 0);
         Replay(block, kStyleTags);
@@ -360,7 +396,7 @@ void CSaveData::ReadGameState(CSerializer& archive)
         for (const CScriptBlock& block : blocks) {
             Replay(block, kMessageTags);
         }
-        t.stage->GetCurrentRenderer().StopTweens();
+        t.stage->GetMessageRenderer().StopTweens();
     }
     t.stage->SelectMessageLayer(current, 0);
     t.messageLayer = current;

@@ -20,7 +20,10 @@ class CTaliven;
 // folder; a name that would leave it is neither read nor written.
 class CSaveData {
 public:
-    explicit CSaveData(CTaliven& owner) : owner(owner) {}
+    class CTweenInfoSerializer;
+
+    // Registers the archive extension of the text renderer's tween descriptions.
+    explicit CSaveData(CTaliven& owner);
     CSaveData(const CSaveData&) = delete;
     CSaveData& operator=(const CSaveData&) = delete;
 

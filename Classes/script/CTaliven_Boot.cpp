@@ -92,6 +92,8 @@ bool CTaliven::Boot()
     onSaveHook.clear();
     onLoadHook.clear();
 
+    // Emptied before the two first message layers record their font stacks.
+    saveData->Clear();
     stage->ResetLayers();
     fontProperty = CFontProperty();
     fontStacks.clear();
@@ -108,7 +110,6 @@ bool CTaliven::Boot()
     saveData->Load("system.dat");
     InitSystemVariables();
     ApplyVolumes();
-    saveData->Clear();
     // The debug server comes with the network subsystem; ini.DebugServer is read then.
 
     return LoadScript(caret.file);

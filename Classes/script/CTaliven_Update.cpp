@@ -301,7 +301,7 @@ bool CTaliven::RunInteractiveChecks(bool& done, bool& nextPass)
     const bool backlogKey = keyConfig->IsDownEdge(ROLE_BACKLOG_OPEN);
     if (!inRclick && ((backlogAllowed && backlogKey) || backlogRequested)) {
         backlogRequested = false;
-        if (!backLog->Open(&stage->GetCurrentRenderer())) {
+        if (!backLog->Open(stage->GetMessageLayers().Find(backlogLayer))) {
             ChangeStatus(STATUS_BACKLOG);
             EnterHiddenWindows(backlogHideLayers);
             const CIconInfo& icon = backlogLayerIcons[messageLayer];
@@ -330,16 +330,14 @@ bool CTaliven::RunInteractiveChecks(bool& done, bool& nextPass)
 
 bool CTaliven::RunWaitChecks(uint32_t now, bool& done)
 {
-    CTextRendererStandIn& renderer = stage->GetCurrentRenderer();
     CLinkableTextRenderer& text = MessageRenderer();
-    auto revealDone = [&] { return renderer.IsRevealDone() && text.IsRevealDone(); };
+    auto revealDone = [&] { return text.IsRevealDone(); };
     if (caret.GetStatus() == STATUS_CLICK_WAIT) {
         if (keyConfig->IsDownEdge(ROLE_ADVANCE) || IsSkipping()) {
             if (revealDone()) {
                 ChangeStatus(STATUS_RUN);
                 return true;
             }
-            renderer.StopTweens();
             text.StopTweens();
             variables->SetInt("s.clickskip", 1);
         }
@@ -370,7 +368,7 @@ bool CTaliven::RunWaitChecks(uint32_t now, bool& done)
     if (caret.waitReveal) {
         finished = revealDone();
     } else if (caret.waitClear) {
-        finished = renderer.IsClearDone() && text.IsClearDone();
+        finished = text.IsClearDone();
     } else if (caret.waitSound) {
         finished = seManager->IsPlaying(static_cast<uint32_t>(caret.waitSoundId)) == 0;
     } else if (caret.waitVideo) {
@@ -390,10 +388,6 @@ void CTaliven::EnterHiddenWindows(const std::set<std::string>& layers)
     for (const std::string& name : layers) {
         HideLayer(name);
     }
-    CTextRendererStandIn& renderer = stage->GetCurrentRenderer();
-    renderer.RestoreLinks();
-    renderer.FinishTweens();
-    renderer.StartTweens();
     CLinkableTextRenderer& text = MessageRenderer();
     text.RestoreLinks();
     text.FinishTweens();
@@ -406,10 +400,6 @@ void CTaliven::LeaveHiddenWindows(const std::set<std::string>& layers)
     for (const std::string& name : layers) {
         ShowLayer(name);
     }
-    CTextRendererStandIn& renderer = stage->GetCurrentRenderer();
-    renderer.ResetLinks();
-    renderer.FinishTweens();
-    renderer.StartTweens();
     CLinkableTextRenderer& text = MessageRenderer();
     text.ResetLinks();
     text.FinishTweens();

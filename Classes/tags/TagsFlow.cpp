@@ -28,8 +28,7 @@ uint32_t CTaliven::WaitTimeAfter(uint32_t milliseconds) const
 
 void CTaliven::StartReveal(bool)
 {
-    // The reveal list of the message layer, or none while skipping, once text layers exist.
-    stage->GetCurrentRenderer().StartTweens();
+    // The reveal list of the message layer, or none while skipping.
     MessageRenderer().StartTweens(IsSkipping() ? emptySceTweens : sceInTweens[messageLayer], true);
 }
 

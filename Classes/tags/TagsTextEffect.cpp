@@ -1,4 +1,5 @@
 #include "base/MbString.h"
+#include "script/CBackLog.h"
 #include "script/CTaliven.h"
 #include "tags/TagAttributes.h"
 #include "text/CLinkableTextRenderer.h"
@@ -59,8 +60,15 @@ void CTaliven::TagSceTween(CScriptBlock& block, bool)
         list = &sceShowTweens[messageLayer];
     } else if (type == "hide") {
         list = &sceHideTweens[messageLayer];
+    } else if (type == "backlog_down_in") {
+        list = &backLog->GetTweenList(false, false);
+    } else if (type == "backlog_down_out") {
+        list = &backLog->GetTweenList(false, true);
+    } else if (type == "backlog_up_in") {
+        list = &backLog->GetTweenList(true, false);
+    } else if (type == "backlog_up_out") {
+        list = &backLog->GetTweenList(true, true);
     }
-    // The backlog keeps its own page-change lists; they wait for the backlog.
     const std::string& mode = Attribute(block, "mode");
     if (mode == "init") {
         if (list) {
@@ -82,7 +90,7 @@ void CTaliven::TagSceTween(CScriptBlock& block, bool)
         info.time = std::atoi(Attribute(block, "msec").c_str());
     }
     info.randomdelay = Has(block, "randomdelay") && Attribute(block, "randomdelay") != "0";
-    info.out = !(type == "in" || type == "show");
+    info.out = !(type == "in" || type == "show" || type == "backlog_down_in" || type == "backlog_up_in");
     if (info.param == 3 || info.param == 4) {
         info.diff = PercentToFixed(info.diff);
     }

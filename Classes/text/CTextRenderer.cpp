@@ -326,6 +326,8 @@ void CTextRenderer::Clear(const TweenList& outTweenList)
     }
     outTweens.clear();
     DeleteLines(previousLines);
+    // The whole page is hidden, the characters already revealed too.
+    firstUntweened = 0;
     if (!outTweenList.empty()) {
         Layout();
         std::vector<int> order;
@@ -340,7 +342,6 @@ void CTextRenderer::Clear(const TweenList& outTweenList)
     }
     laidOut = false;
     charCount = 0;
-    firstUntweened = 0;
     lineIndex = 0;
     closedHeight = 0;
     lines.push_back(CreateLine());

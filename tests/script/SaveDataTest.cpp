@@ -2,6 +2,9 @@
 
 #include "base/CSerializer.h"
 #include "script/CSaveFile.h"
+#include "text/CTextRenderer.h"
+
+#include <tuple>
 
 namespace taliven::testing {
 namespace {
@@ -9,6 +12,18 @@ namespace {
 std::string ReadBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+using TweenInfo = CTextRenderer::CTweenInfo;
+
+auto Fields(const TweenInfo& t) {
+  return std::make_tuple(t.param, t.entire, t.ease, t.diff, t.time, t.delay, t.randomdelay, t.yoyo, t.out);
+}
+
+std::vector<decltype(Fields(TweenInfo()))> FieldsOf(const std::vector<TweenInfo>& list) {
+  std::vector<decltype(Fields(TweenInfo()))> out;
+  for (const TweenInfo& info : list) out.push_back(Fields(info));
+  return out;
 }
 
 class SaveData : public TalivenTest {
@@ -181,6 +196,64 @@ TEST_F(SaveData, TagRecordsAreUpdatedAndRemovedNewestFirst) {
 }
 
 // Two interpreters in turn stand for two runs of the game.
+// Reads back the nested record of one tween description, tag by tag.
+struct TweenRecordProbe : ISerializable {
+  std::map<uint32_t, uint32_t> words;
+  std::map<uint32_t, bool> bytes;
+  void Write(CSerializer& archive) override {
+    for (auto& [tag, value] : words) archive.WriteUInt32(value, tag);
+    for (auto& [tag, value] : bytes) archive.WriteByte(value, tag);
+  }
+  void Read(CSerializer& archive) override {
+    for (uint32_t tag : {2u, 3u, 4u, 5u, 6u, 7u}) archive.ReadUInt32(words[tag], tag);
+    for (uint32_t tag : {1u, 8u, 9u}) {
+      bool value = false;
+      archive.ReadByte(value, tag);
+      bytes[tag] = value;
+    }
+  }
+};
+
+TEST_F(SaveData, ATweenDescriptionIsANestedRecordOfNineTaggedFields) {
+  TweenInfo info;
+  info.param = 2;
+  info.entire = true;
+  info.ease = 7;
+  info.diff = -255;
+  info.time = 200;
+  info.delay = 30;
+  info.randomdelay = true;
+  info.yoyo = 3;
+  info.out = true;
+  CSerializer writer;
+  writer.WriteExtensionObject(info, 1);
+  CSerializer reader;
+  reader.Attach(writer.GetData()->data, writer.GetData()->size);
+  TweenRecordProbe probe;
+  reader.ReadObject(probe, 1);
+  EXPECT_EQ(probe.words, (std::map<uint32_t, uint32_t>{
+                             {2, 3}, {3, uint32_t(-255)}, {4, 7}, {5, 2}, {6, 30}, {7, 200}}));
+  EXPECT_EQ(probe.bytes, (std::map<uint32_t, bool>{{1, true}, {8, true}, {9, true}}));
+
+  // Elements whose records lack fields read back with those fields at their defaults.
+  CSerializer partial;
+  TweenRecordProbe timeOnly, alphaOut;
+  timeOnly.words[7] = 500;
+  alphaOut.words[5] = 2;
+  alphaOut.bytes[1] = true;
+  std::deque<TweenRecordProbe> records = {timeOnly, alphaOut};
+  partial.WriteScriptBlockDeque(records, 4);
+  CSerializer partialReader;
+  partialReader.Attach(partial.GetData()->data, partial.GetData()->size);
+  std::vector<TweenInfo> list;
+  partialReader.ReadTweenInfoVector(list, 4);
+  TweenInfo first, second;
+  first.time = 500;
+  second.param = 2;
+  second.out = true;
+  EXPECT_EQ(FieldsOf(list), FieldsOf({first, second}));
+}
+
 class SaveAndLoad : public TalivenTest {
  protected:
   void Restart() {
@@ -232,6 +305,51 @@ TEST_F(SaveAndLoad, TheBacklogComesBackOnlyWhenSaved) {
   EXPECT_EQ(T().backLog->GetPages()[0][0].attributes.at("data"), "hello");
   ASSERT_EQ(T().saveData->Load("without.dat"), 0);
   EXPECT_TRUE(T().backLog->GetPages().empty());
+}
+
+TEST_F(SaveAndLoad, TextEffectListsComeBackPerLayerAndWithTheBacklog) {
+  files["main.iet"] =
+      "[scetween type=in mode=add param=alpha diff=-255 delay=30 time=200 ease=easein_cubic randomdelay=1]"
+      "[scetween type=out mode=add param=entiretop diff=10 time=100]"
+      "[chgmsg id=side][scetween type=show mode=add param=xscale diff=50 time=300][/chgmsg]"
+      "[scetween type=hide mode=add param=left diff=-20]"
+      "[scetween type=backlog_down_in mode=add param=alpha diff=-255 time=150]"
+      "[scetween type=backlog_down_out mode=add param=alpha diff=-255 time=50]"
+      "[scetween type=backlog_up_in mode=add param=top diff=5]"
+      "[scetween type=backlog_up_out mode=add param=rotate diff=90]"
+      "[stop]";
+  ASSERT_FALSE(Boot());
+  Frame(1000);
+  ASSERT_EQ(Status(), CTaliven::STATUS_STOP);
+  ASSERT_EQ(T().sceShowTweens["side"].size(), 1u);
+  EXPECT_FALSE(T().backLog->GetTweenList(false, false)[0].out);
+  EXPECT_TRUE(T().backLog->GetTweenList(false, true)[0].out);
+  EXPECT_FALSE(T().backLog->GetTweenList(true, false)[0].out);
+  const auto in = T().sceInTweens, out = T().sceOutTweens, show = T().sceShowTweens, hide = T().sceHideTweens;
+  std::vector<std::vector<TweenInfo>> backlog;
+  for (bool up : {false, true})
+    for (bool isOut : {false, true}) backlog.push_back(T().backLog->GetTweenList(up, isOut));
+  T().saveData->Save("with.dat", true);
+  T().saveData->Save("without.dat", false);
+
+  files["load.iet"] = "[load file=with.dat]";
+  settings.SetString("ini.Boot", "load.iet");
+  Restart();
+  EXPECT_TRUE(T().sceInTweens.empty());
+  Frame(1000);
+  for (const auto& [saved, loaded] : {std::pair(&in, &T().sceInTweens), std::pair(&out, &T().sceOutTweens),
+                                      std::pair(&show, &T().sceShowTweens), std::pair(&hide, &T().sceHideTweens)}) {
+    ASSERT_EQ(loaded->size(), saved->size());
+    for (const auto& [layer, list] : *saved) EXPECT_EQ(FieldsOf(loaded->at(layer)), FieldsOf(list)) << layer;
+  }
+  int i = 0;
+  for (bool up : {false, true})
+    for (bool isOut : {false, true}) EXPECT_EQ(FieldsOf(T().backLog->GetTweenList(up, isOut)), FieldsOf(backlog[i++]));
+
+  // Without the backlog its lists start empty; the message layers' lists still come back.
+  ASSERT_EQ(T().saveData->Load("without.dat"), 0);
+  EXPECT_TRUE(T().backLog->GetTweenList(false, false).empty());
+  EXPECT_EQ(FieldsOf(T().sceInTweens[""]), FieldsOf(in.at("")));
 }
 
 TEST_F(SaveAndLoad, AGameSavedInATimedWaitRunsOn) {

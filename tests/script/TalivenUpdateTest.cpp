@@ -1,5 +1,8 @@
 #include "tests/script/TalivenFixture.h"
 
+#include "GRAPHICS/CStage.h"
+#include "script/CBackLog.h"
+
 namespace taliven::testing {
 namespace {
 
@@ -37,15 +40,17 @@ TEST_F(Update, NegativeIndexCountsAsTheEndOfTheFile) {
 }
 
 TEST_F(Update, ClickWaitFirstCompletesTheTextThenGoesOn) {
-  files["main.iet"] = "[@]\n[var name=after data=1]\n[stop]\n";
+  // The text fades in over a second; the registry is not advanced here, so only a click ends it.
+  files["main.iet"] = "[scetween type=in mode=add param=alpha diff=-255 time=1000][print data=abc][@]\n"
+                      "[var name=after data=1]\n[stop]\n";
   ASSERT_FALSE(Boot());
   Frame(100);
   ASSERT_EQ(Status(), CTaliven::STATUS_CLICK_WAIT);
-  T().stage->GetCurrentRenderer().revealDone = false;
+  ASSERT_FALSE(T().stage->GetMessageRenderer().IsRevealDone());
   Frame(116, {kEnter});
   EXPECT_EQ(Status(), CTaliven::STATUS_CLICK_WAIT);
   EXPECT_EQ(Var("s.clickskip"), "1");
-  EXPECT_TRUE(T().stage->GetCurrentRenderer().IsRevealDone());
+  EXPECT_TRUE(T().stage->GetMessageRenderer().IsRevealDone());
   Frame(132, {kEnter});  // still held: no new press
   EXPECT_EQ(Status(), CTaliven::STATUS_CLICK_WAIT);
   Idle(148);
@@ -181,7 +186,8 @@ TEST_F(Update, MissingRightClickScenarioIsReportedOnceAFrame) {
 }
 
 TEST_F(Update, HideRunsItsEventsAndTheShowKeyResumes) {
-  files["main.iet"] = "[stop]\n";
+  // The hide list leaves its tweens running (the registry is not advanced); showing ends them.
+  files["main.iet"] = "[scetween type=hide mode=add param=alpha diff=-255 time=1000][print data=abc][stop]\n";
   ASSERT_FALSE(Boot());
   T().hideAllowed = true;
   T().hideInEvent = CScriptBlock("setonhidein", "handler", "var");
@@ -189,7 +195,7 @@ TEST_F(Update, HideRunsItsEventsAndTheShowKeyResumes) {
   T().hideInEvent.attributes["data"] = "in";
   Frame(100);
   Frame(116, {kSpace});
-  EXPECT_FALSE(T().stage->GetCurrentRenderer().linksEnabled);
+  EXPECT_FALSE(T().stage->GetMessageRenderer().IsRevealDone());
   ASSERT_EQ(T().callStack.size(), 1u);  // the handler runs as a call made from the hidden state
   EXPECT_EQ(T().callStack.back().GetStatus(), CTaliven::STATUS_HIDE);
   Frame(132);
@@ -197,7 +203,22 @@ TEST_F(Update, HideRunsItsEventsAndTheShowKeyResumes) {
   EXPECT_EQ(Status(), CTaliven::STATUS_HIDE);
   Frame(148, {kEnter});
   EXPECT_EQ(Status(), CTaliven::STATUS_STOP);
-  EXPECT_TRUE(T().stage->GetCurrentRenderer().linksEnabled);
+  EXPECT_TRUE(T().stage->GetMessageRenderer().IsRevealDone());
+}
+
+TEST_F(Update, TheBacklogShowsItsPagesOnTheBacklogLayer) {
+  files["main.iet"] = "[backlog allow=1][print data=one][rp][print data=two][stop]\n";
+  ASSERT_FALSE(Boot());
+  Frame(100);
+  ASSERT_EQ(T().backLog->GetPages().size(), 1u);
+  T().backlogRequested = true;
+  Frame(116);
+  ASSERT_EQ(Status(), CTaliven::STATUS_BACKLOG);
+  CLinkableTextRenderer* backlog = T().stage->GetMessageLayers().Find("backlog");
+  ASSERT_NE(backlog, nullptr);
+  EXPECT_EQ(backlog->GetCharCount(), 3);
+  EXPECT_EQ(T().stage->GetMessageRenderer().GetCharCount(), 3);  // "two" stays on the current layer
+  EXPECT_NE(backlog, &T().stage->GetMessageRenderer());
 }
 
 TEST_F(Update, ModalStatusesEndOnTheirOwnSignals) {

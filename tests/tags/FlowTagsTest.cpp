@@ -91,11 +91,12 @@ TEST_F(FlowTags, WaitKinds) {
   EXPECT_EQ(Var("out"), "on");  // an unknown effect ends the wait at once
   EXPECT_TRUE(T().seIds.empty());
 
-  Run("[wait scenario=1][var name=out data=revealed][stop]");
-  T().stage->GetCurrentRenderer().revealDone = false;
+  // The window's show list runs until its tweens end; the registry is not advanced here.
+  Run("[scetween type=show mode=add param=alpha diff=-255 time=1000][print data=abc][scein]"
+      "[wait scenario=1][var name=out data=revealed][stop]");
   Frame(1016);
   EXPECT_EQ(Status(), CTaliven::STATUS_WAIT);
-  T().stage->GetCurrentRenderer().revealDone = true;
+  T().stage->GetMessageRenderer().StopTweens();
   Frame(1032);
   EXPECT_EQ(Var("out"), "revealed");
 
@@ -113,9 +114,9 @@ TEST_F(FlowTags, WaitKinds) {
 }
 
 TEST_F(FlowTags, ClickWaitAndStop) {
-  Run("[@][var name=out data=x]");
+  Run("[scetween type=in mode=add param=alpha diff=-255 time=1000][print data=abc][@][var name=out data=x]");
   EXPECT_EQ(Status(), CTaliven::STATUS_CLICK_WAIT);
-  EXPECT_EQ(T().stage->GetCurrentRenderer().startTweensCalls, 1);
+  EXPECT_FALSE(T().stage->GetMessageRenderer().IsRevealDone());  // the in list is revealing the text
   files["main.iet"] = "[stop]";
   ASSERT_FALSE(Boot());
   T().SetAutoMode(true, true);
