@@ -415,6 +415,15 @@ void CSaveData::ReadGameState(CSerializer& archive)
             }
         }
     }
+    // The click-wait glyphs were shown at the moment of saving; the next wait shows them again.
+    for (const auto& [layer, glyph] : t.glyphInfos) {
+        for (const std::string* name : {&glyph.layer, &glyph.rpLayer}) {
+            std::shared_ptr<CTalivenLayer> found;
+            if (!name->empty() && !t.stage->rootLayer->GetLayer(*name, found)) {
+                found->SetVisible(false);
+            }
+        }
+    }
     if (musicPlaying) {
         Replay(musicRecord, kMusicTags);
     }

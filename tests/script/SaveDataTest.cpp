@@ -389,6 +389,24 @@ TEST_F(SaveAndLoad, OnlyRecordingTagsAreReplayed) {
     EXPECT_NE(log.find(std::string("recorded ") + name + " is not replayed"), std::string::npos) << name << log;
 }
 
+TEST_F(SaveAndLoad, ClickWaitGlyphLayersComeBackHidden) {
+  files["main.iet"] =
+      "[lyc id=line width=4 height=4 color=FF0000][lyc id=page width=4 height=4 color=00FF00]"
+      "[lyc id=other width=4 height=4 color=0000FF][flip][stop]";
+  ASSERT_FALSE(Boot());
+  Frame(100);
+  T().glyphInfos[""].layer = "line";
+  T().glyphInfos[""].rpLayer = "page";
+  T().glyphInfos["side"].layer = "absent";
+  T().saveData->Save("glyphs.dat", false);
+  ASSERT_EQ(T().saveData->Load("glyphs.dat"), 0);
+  for (const auto& [id, visible] : std::map<std::string, bool>{{"line", false}, {"page", false}, {"other", true}}) {
+    std::shared_ptr<CTalivenLayer> layer;
+    ASSERT_FALSE(T().stage->rootLayer->GetLayer(id, layer)) << id;
+    EXPECT_EQ(layer->GetVisible(), visible) << id;
+  }
+}
+
 TEST_F(SaveAndLoad, ALoadFromLuaRunsAfterTheLuaCall) {
   files["main.iet"] =
       "[lua]function go(lua, p) if not DONE then DONE = true lua:tag({'load', file = 'slot.dat'})"
