@@ -336,7 +336,6 @@ private:
     void TagSetOnStandIn(CScriptBlock& block, bool restoring);
     void TagDelOnStandIn(CScriptBlock& block, bool restoring);
     void TagLinkResetStandIn(CScriptBlock& block, bool restoring);
-    void TagLayerDeleteStandIn(CScriptBlock& block, bool restoring);
     void TagHttpStandIn(CScriptBlock& block, bool restoring);
     // Layer tags.
     void TagLayerCreate(CScriptBlock& block, bool restoring);
