@@ -218,4 +218,10 @@ int32_t PercentToFixed(int32_t percent) {
     return static_cast<int32_t>(static_cast<uint32_t>(whole + fraction));
 }
 
+int32_t FixedToPercent(int32_t fixed) {
+    const int32_t whole = fixed / 65536;
+    const int32_t fraction = fixed % 65536;
+    return static_cast<int32_t>(static_cast<uint32_t>(whole) * 100u) + ((fraction * 100) >> 16);
+}
+
 }  // namespace taliven

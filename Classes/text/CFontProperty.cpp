@@ -11,14 +11,6 @@ namespace taliven {
 
 namespace {
 
-// 16.16 to percent: the integer part times 100 plus the signed fraction scaled.
-int32_t ToPercent(int32_t fixed)
-{
-    const int32_t whole = fixed / 65536;
-    const int32_t fraction = fixed % 65536;
-    return whole * 100 + ((fraction * 100) >> 16);
-}
-
 // atoi as the 32-bit runtime has it: out-of-range values saturate.
 int32_t ParseInt(const std::string& text)
 {
@@ -156,10 +148,10 @@ std::string CFontProperty::ToString() const
     addInt("spacebottom", p.spaceBottom);
     addInt("kerning", p.kerning);
     addInt("rubykerning", p.rubyKerning);
-    addInt("entirexscale", ToPercent(p.entireXScale));
-    addInt("entireyscale", ToPercent(p.entireYScale));
-    addInt("xscale", ToPercent(p.xScale));
-    addInt("yscale", ToPercent(p.yScale));
+    addInt("entirexscale", FixedToPercent(p.entireXScale));
+    addInt("entireyscale", FixedToPercent(p.entireYScale));
+    addInt("xscale", FixedToPercent(p.xScale));
+    addInt("yscale", FixedToPercent(p.yScale));
     add("color", LongToHex(static_cast<uint32_t>(p.color), true, true));
     add("shadowcolor", LongToHex(static_cast<uint32_t>(p.shadowColor), true, true));
     add("outlinecolor", LongToHex(static_cast<uint32_t>(p.outlineColor), true, true));

@@ -275,5 +275,13 @@ TEST(MbStringTest, PercentToFixed) {
     PercentToFixed(INT_MAX);
 }
 
+TEST(MbStringTest, FixedToPercent) {
+    const std::pair<int32_t, int32_t> cases[] = {
+        {0x18000, 150}, {-0x18000, -150}, {0x10000, 100}, {0x8000, 50}, {0, 0}, {1, 0}, {-1, -1}};
+    for (const auto& [fixed, percent] : cases) EXPECT_EQ(FixedToPercent(fixed), percent) << fixed;
+    FixedToPercent(INT_MIN);  // must stay defined
+    FixedToPercent(INT_MAX);
+}
+
 }  // namespace
 }  // namespace taliven
