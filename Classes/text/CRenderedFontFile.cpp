@@ -221,7 +221,7 @@ bool CRenderedFontFile::Open(const std::string& name, int code)
     uint32_t offset = 0;
     uint32_t size = 0;
     const long long fileSize = reader->GetSize();
-    if (index < 0 || reader->Seek(4 + 8 * index, 0) != 0 || ReadU32Pair(*reader, offset, size) ||
+    if (index < 0 || reader->Seek(4 + 8 * index, 0) != 0 || ReadU32Pair(*reader, offset, size) || size == 0 ||
         offset + static_cast<long long>(size) > fileSize) {
         reader.reset();
         return true;

@@ -35,8 +35,8 @@ public:
     const std::string& GetName() const override;
 
     // Opens the record of a character code in the file name, or name + ".rft"; false on success,
-    // with the position at the record's first byte. A code outside the version's table, or a
-    // record that does not lie within the file, fails.
+    // with the position at the record's first byte. A code outside the version's table, an empty
+    // entry (a code without a glyph) or a record that does not lie within the file fails.
     virtual bool Open(const std::string& name, int code);
     // 0 for "rft0", 1 for "rft1" and "rft2", 3 for "rft3".
     virtual int GetVersion() const { return version; }
