@@ -150,26 +150,30 @@ void CTaliven::TagLayerEdit(CScriptBlock& block, bool restoring)
                 }
             });
         } else {
-            // The source layer as it stands, drawn by the software layer into this surface.
+            // The source layer as the script has set it (its next page, where lyprop writes, so
+            // that a load's replay draws it the same), drawn by the software layer into this surface.
+            const IDisplayObject& from = *source->GetNextContent();
             auto renderer = std::make_shared<CNullRenderer>();
             renderer->SetRenderTarget(surface.get());
             CLayer drawer(renderer);
-            drawer.SetSurface(source->GetSurface());
-            drawer.SetMaskSurface(source->GetMaskSurface());
-            drawer.SetColorKey(source->GetColorKey());
-            drawer.SetLeft(source->GetLeft());
-            drawer.SetTop(source->GetTop());
-            drawer.SetAlpha(source->GetAlpha());
-            drawer.SetAnchorX(source->GetAnchorX());
-            drawer.SetAnchorY(source->GetAnchorY());
-            drawer.SetXScale(source->GetXScale());
-            drawer.SetYScale(source->GetYScale());
-            drawer.SetRotate(source->GetRotate());
-            drawer.SetReverseX(source->GetReverseX());
-            drawer.SetReverseY(source->GetReverseY());
-            drawer.SetClip(source->GetClip());
-            drawer.SetLayerMode(source->GetLayerMode());
-            drawer.SetVisible(source->GetVisible());
+            if (const auto* image = dynamic_cast<const ILayer*>(&from)) {
+                drawer.SetSurface(image->GetSurface());
+                drawer.SetMaskSurface(image->GetMaskSurface());
+                drawer.SetColorKey(image->GetColorKey());
+            }
+            drawer.SetLeft(from.GetLeft());
+            drawer.SetTop(from.GetTop());
+            drawer.SetAlpha(from.GetAlpha());
+            drawer.SetAnchorX(from.GetAnchorX());
+            drawer.SetAnchorY(from.GetAnchorY());
+            drawer.SetXScale(from.GetXScale());
+            drawer.SetYScale(from.GetYScale());
+            drawer.SetRotate(from.GetRotate());
+            drawer.SetReverseX(from.GetReverseX());
+            drawer.SetReverseY(from.GetReverseY());
+            drawer.SetClip(from.GetClip());
+            drawer.SetLayerMode(from.GetLayerMode());
+            drawer.SetVisible(from.GetVisible());
             drawer.Draw(CMatrix2D(), 255.0f);
         }
         surface->OnPixelsWritten();

@@ -89,8 +89,9 @@ TEST_F(LayerEditTags, BlendDrawsTheSourceLayerAtItsPlace)
     const std::string red = WritePicture("red.png", 4, 4, ISurface::PIXEL_BITS_24, 0xFF0000u);
     Run("lyc", {{"id", "bg"}, {"width", "40"}, {"height", "40"}, {"color", "000000"}});
     Run("lyc", {{"id", "s"}, {"file", red}});
-    Run("lyprop", {{"id", "s"}, {"left", "10"}, {"top", "20"}});
     Run("flip");
+    // Placed after the flip: the source is drawn where the script has put it, shown or not yet.
+    Run("lyprop", {{"id", "s"}, {"left", "10"}, {"top", "20"}});
     Run("lyedit", {{"id", "bg"}, {"mode", "blend"}, {"src", "s"}});
     EXPECT_EQ(PixelOf("bg", 10, 20) & 0xFFFFFF, 0xFF0000u);
     EXPECT_EQ(PixelOf("bg", 13, 23) & 0xFFFFFF, 0xFF0000u);
