@@ -6,6 +6,7 @@
 
 #include <csetjmp>
 #include <new>
+#include <vector>
 
 namespace taliven {
 namespace {
@@ -79,23 +80,24 @@ bool ReadGrey(Decompressor& d, unsigned char* out)
     return false;
 }
 
-// Each row straight into the surface's row; with a mask, its bytes become the fourth byte.
-bool ReadIntoSurface(Decompressor& d, ISurface& target, const unsigned char* mask)
+// The rows straight into the surface's rows (as many at a time as the library gives, so that
+// its upsampler writes in place); with a mask, its bytes become the fourth byte.
+bool ReadIntoSurface(Decompressor& d, JSAMPROW* rows, const unsigned char* mask)
 {
     if (setjmp(d.jump)) {
         return true;
     }
     const size_t width = d.info.output_width;
     while (d.info.output_scanline < d.info.output_height) {
-        const JDIMENSION y = d.info.output_scanline;
-        JSAMPROW row = target.GetRow(static_cast<int>(y));
-        if (!row || jpeg_read_scanlines(&d.info, &row, 1) != 1) {
+        const JDIMENSION first = d.info.output_scanline;
+        const JDIMENSION read = jpeg_read_scanlines(&d.info, rows + first, d.info.output_height - first);
+        if (read == 0) {
             return true;
         }
-        if (mask) {
+        for (JDIMENSION y = first; mask && y < first + read; ++y) {
             const unsigned char* alpha = mask + y * width;
             for (size_t x = 0; x < width; ++x) {
-                row[x * 4 + 3] = alpha[x];
+                rows[y][x * 4 + 3] = alpha[x];
             }
         }
     }
@@ -182,7 +184,12 @@ bool CJpg::Decode(ISurface* target, const unsigned char* data, int size, const u
                               0);
         if (!failed) {
             target->Lock();
-            failed = ReadIntoSurface(colour, *target, withAlpha ? mask.get() : nullptr);
+            std::vector<JSAMPROW> rows(colour.info.output_height);
+            for (size_t y = 0; y < rows.size() && !failed; ++y) {
+                rows[y] = target->GetRow(static_cast<int>(y));
+                failed = rows[y] == nullptr;
+            }
+            failed = failed || ReadIntoSurface(colour, rows.data(), withAlpha ? mask.get() : nullptr);
             if (!failed) {
                 target->OnPixelsWritten();
             }

@@ -4,6 +4,7 @@
 
 #include "GRAPHICS/CSurface.h"
 #include "GRAPHICS/IGraphicLoader.h"
+#include "base/CFile.h"
 #include "base/CIni.h"
 #include "text/CRenderedFontFile.h"
 
@@ -31,7 +32,6 @@ bool CRenderedFont::Create(const char* face, int, uint8_t requestedSize, bool, b
         if (!text.empty() && view.Read(text.data(), static_cast<uint32_t>(text.size())) != view.GetSize()) {
             return true;
         }
-        view.Close();
         CIni header;
         header.Parse(text.data(), text.size());
         lines[0] = header.GetIntValue("FONT", "STRIKEOUT_SIZE");
@@ -45,6 +45,7 @@ bool CRenderedFont::Create(const char* face, int, uint8_t requestedSize, bool, b
         colour = view.Is32Bit();
     }
     fileName = name;
+    file = view.GetReader();
     size = requestedSize;
     is32Bit = colour;
     strikeoutSize = lines[0];
@@ -57,11 +58,11 @@ bool CRenderedFont::Create(const char* face, int, uint8_t requestedSize, bool, b
 bool CRenderedFont::GetGlyph(uint16_t code, const unsigned char*& pixels, int& advance, int& cellHeight, int& left,
                              int& top, int& width, int& rows, int& bytesPerPixel, int& pitch)
 {
-    if (fileName.empty() || !loaders) {
+    if (!file || !loaders) {
         return true;
     }
     CRenderedFontFile view(fileFactory);
-    if (view.Open(fileName, code)) {
+    if (view.Open(file, fileName, code)) {
         if (code == 0x20) {
             advance = (size + 1) / 2;
         } else if ((code == 0x8140 && charMode == CHAR_MODE_SJIS) || code == 0x3000) {

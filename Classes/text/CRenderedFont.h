@@ -7,6 +7,7 @@
 
 namespace taliven {
 
+class CFile;
 class CFileFactory;
 class IGraphicLoader;
 class ISurface;
@@ -35,6 +36,8 @@ private:
     IGraphicLoader* loaders;
     CFileFactory* fileFactory;
     std::string fileName;
+    // The file, kept open while the font is: a glyph costs no open of its own.
+    std::shared_ptr<CFile> file;
     bool is32Bit = false;
     // Every glyph is decoded into this one surface; its pixels are handed out until the next glyph.
     std::shared_ptr<ISurface> decodeSurface;

@@ -197,9 +197,16 @@ bool CRenderedFontFile::Open(const std::string& name, int code)
     if (!file || (file->Open(name) && file->Open(name + ".rft"))) {
         return true;
     }
-    reader = file;
+    return Open(std::move(file), name, code);
+}
+
+bool CRenderedFontFile::Open(std::shared_ptr<CFile> file, const std::string& name, int code)
+{
+    recordOffset = 0;
+    recordSize = 0;
+    reader = std::move(file);
     char magic[4];
-    if (reader->Read(magic, 4) != 4 || std::memcmp(magic, "rft", 3) != 0 || magic[3] < '0' || magic[3] > '3') {
+    if (!reader || reader->Seek(0, 0) != 0 || reader->Read(magic, 4) != 4 || std::memcmp(magic, "rft", 3) != 0 || magic[3] < '0' || magic[3] > '3') {
         reader.reset();
         return true;
     }

@@ -38,6 +38,11 @@ public:
     // with the position at the record's first byte. A code outside the version's table, an empty
     // entry (a code without a glyph) or a record that does not lie within the file fails.
     virtual bool Open(const std::string& name, int code);
+    // The same in the file already open on reader, which the view then shares: a font reads its
+    // file without opening it again for every glyph. name keys the "rft3" header as above.
+    bool Open(std::shared_ptr<CFile> file, const std::string& name, int code);
+    // The reader of the whole file; empty with nothing open.
+    std::shared_ptr<CFile> GetReader() const { return reader; }
     // 0 for "rft0", 1 for "rft1" and "rft2", 3 for "rft3".
     virtual int GetVersion() const { return version; }
     // True for "rft2", whose glyphs are B, G, R, A pictures.

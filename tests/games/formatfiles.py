@@ -2,7 +2,8 @@
 documents (raw or PackBits, with layers), ".mja" frame animations (JPEG frames from ImageMagick's
 convert), ".rft" pre-rendered fonts (PNG glyph records), and JPEG files through convert.
 
-Run as a program with a folder, it writes there the fixture set of the engine's unit tests."""
+Run as a program with a folder, it writes there the fixture set of the engine's unit tests; with
+"bench-psd" and a path, the benchmark's PSD document."""
 import os
 import struct
 import subprocess
@@ -247,5 +248,24 @@ def unit_fixtures(folder):
     write(folder, "noa_24.rft", rft(b"rft1", {0x42: grey_glyph(12, 24, 7)}))
 
 
+def bench_psd(path):
+    """The benchmark's document: 1280 x 720, 4 channels, packed, of flat areas, steps and edges."""
+    width, height = 1280, 720
+
+    def value(c, x, y):
+        if c == 3:
+            return 255 if x < 900 else 255 - (x - 900) * 200 // 380
+        if 200 <= x < 500 and 100 <= y < 400:
+            return (40, 180, 90)[c]
+        return ((x // 8) * (c + 1) + y // 6) & 255
+
+    planes = [bytes(value(c, x, y) for y in range(height) for x in range(width)) for c in range(4)]
+    with open(path, "wb") as f:
+        f.write(psd(width, height, planes, 1))
+
+
 if __name__ == "__main__":
-    unit_fixtures(sys.argv[1])
+    if sys.argv[1] == "bench-psd":
+        bench_psd(sys.argv[2])
+    else:
+        unit_fixtures(sys.argv[1])
