@@ -9,7 +9,6 @@
 #include "GRAPHICS/LayerAttributes.h"
 #include "GRAPHICS/TweenRegistry.h"
 
-
 namespace taliven {
 
 CTalivenLayer::CTalivenLayer(std::shared_ptr<CSurfaceManager> surfaceManager)

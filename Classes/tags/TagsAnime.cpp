@@ -2,6 +2,7 @@
 #include "GRAPHICS/CTalivenLayer.h"
 #include "GRAPHICS/LayerAttributes.h"
 #include "script/CTaliven.h"
+#include "tags/ImageLayer.h"
 #include "tags/LayerMessages.h"
 #include "tags/TagAttributes.h"
 
@@ -47,17 +48,7 @@ void CTaliven::TagAnime(CScriptBlock& block, bool restoring)
                 return;
             }
         }
-        frame = stage->layerFactory->Create();
-        frame->SetSurface(picture);
-        if (mask) {
-            frame->SetMaskSurface(mask);
-            // A mask of another kind or size is refused; its reference is then held by nobody.
-            if (frame->GetMaskSurface() != mask) {
-                cache.Release(mask.get());
-            }
-        }
-        frame->SetAnchorX(frame->GetWidth() / 2);
-        frame->SetAnchorY(frame->GetHeight() / 2);
+        frame = tags::MakeImageLayer(*stage->layerFactory, cache, picture, mask);
         ApplyLayerAttributes(frame.get(), block.attributes);
     }
     // A frame that goes nowhere hands its references back.

@@ -1,6 +1,7 @@
 #include "GRAPHICS/CTalivenLayer.h"
 #include "GRAPHICS/ILayer.h"
 #include "script/CTaliven.h"
+#include "tags/ImageLayer.h"
 #include "tags/LayerMessages.h"
 #include "tags/TagAttributes.h"
 
@@ -87,18 +88,7 @@ void CTaliven::TagLayerCreate(CScriptBlock& block, bool restoring)
         }
     }
 
-    std::shared_ptr<ILayer> layer = stage->layerFactory->Create();
-    layer->SetSurface(surface);
-    if (mask) {
-        layer->SetMaskSurface(mask);
-        // A mask of another size is refused; its cache reference is then held by nobody.
-        if (layer->GetMaskSurface() != mask) {
-            cache.Release(mask.get());
-        }
-    }
-    layer->SetAnchorX(layer->GetWidth() / 2);
-    layer->SetAnchorY(layer->GetHeight() / 2);
-
+    std::shared_ptr<ILayer> layer = tags::MakeImageLayer(*stage->layerFactory, cache, surface, mask);
     TagLayerDelete(block, restoring);
     stage->rootLayer->SetLayer(id, std::make_shared<CTalivenLayer>(stage->surfaceManager, layer));
     if (!restoring) {
