@@ -87,9 +87,10 @@ void CTaliven::TagVar(CScriptBlock& block, bool)
         for (size_t i = 0; i < items.size(); ++i) {
             variables->SetString(name + "." + IntToString(static_cast<int32_t>(i)), items[i]);
         }
-    } else if (!tags::RunVarConversion(*this, function, block) && !tags::RunVarEnvironmentQuery(*this, function, block)) {
-        // An unknown function sets nothing and says nothing.
-        tags::RunVarSceneQuery(*this, function, block);
+    } else {
+        // Each family runs only its own functions; one that none knows sets nothing, says nothing.
+        tags::RunVarConversion(*this, function, block) || tags::RunVarEnvironmentQuery(*this, function, block) ||
+            tags::RunVarSceneQuery(*this, function, block);
     }
 }
 

@@ -91,7 +91,8 @@ bool RunVarEnvironmentQuery(CTaliven& interpreter, const std::string& function, 
     } else if (function == "get_font") {
         ListFonts(variables, name, SwitchOn(block, "monospace"), SwitchOn(block, "vertical"));
     } else if (function == "file_exist") {
-        const bool found = !IsRefusedName(interpreter, function, block, file) && FileExists(file, SwitchOn(block, "save"));
+        const bool found =
+            !IsRefusedName(interpreter, function, block, file) && FileExists(file, SwitchOn(block, "save"));
         variables.SetInt(name, found ? 1 : 0);
     } else if (function == "file_update_time") {
         if (IsRefusedName(interpreter, function, block, file) ||

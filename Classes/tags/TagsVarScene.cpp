@@ -122,7 +122,8 @@ void SoundInfo(CTaliven& interpreter, const CScriptBlock& block)
         variables.SetInt(name + ".gain", effects.GetVolume(id));
         return;
     }
-    variables.SetInt(name + ".playing", interpreter.musicManager->IsPlaying(static_cast<uint32_t>(interpreter.musicId)));
+    const uint32_t musicId = static_cast<uint32_t>(interpreter.musicId);
+    variables.SetInt(name + ".playing", interpreter.musicManager->IsPlaying(musicId));
     variables.SetInt(name + ".size", static_cast<int32_t>(interpreter.seIds.size()));
     int32_t index = 0;
     for (const auto& [effect, id] : interpreter.seIds) {
