@@ -15,9 +15,9 @@ import pngpixels  # noqa: E402
 
 # ---- JPEG, through ImageMagick ------------------------------------------------------------------
 
-def jpeg(spec, grey=False, extra=()):
-    """A JPEG made by convert from an image spec such as "-size 8x8 xc:red" (a list of arguments)."""
-    args = ["convert"] + list(spec) + list(extra)
+def jpeg(picture, grey=False, extra=()):
+    """A JPEG made by convert from the arguments of a picture, such as ["-size", "8x8", "xc:red"]."""
+    args = ["convert"] + list(picture) + list(extra)
     if grey:
         args += ["-colorspace", "Gray", "-type", "Grayscale"]
     else:
