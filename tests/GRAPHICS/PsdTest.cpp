@@ -55,6 +55,14 @@ protected:
         CFile file;
         return file.Open(path) || loader.Load(&target, file);
     }
+    // The layers of a fixture document, as software layers.
+    static bool LoadLayers(const std::string& name, CPsdLoader::LayerList& list, int& width, int& height)
+    {
+        CLayerFactory layers(std::make_shared<CNullRenderer>());
+        CSurfaceFactory surfaces;
+        CFile file;
+        return file.Open(formatfiles::File(name)) || CPsdLoader().LoadLayers(list, width, height, file, layers, surfaces);
+    }
     // Every pixel of surface against ImageMagick's: colours unmatted by the document's alpha,
     // alpha itself as stored, or 255 for pictures without one.
     static void ExpectPixels(ISurface& surface, const Bytes& want, bool hasAlpha, bool compareAlpha,
@@ -180,16 +188,10 @@ TEST_F(PsdTest, RefusesWhatItCannotRead)
 
 TEST_F(PsdTest, LayersMatchImageMagick)
 {
-    auto renderer = std::make_shared<CNullRenderer>();
-    CLayerFactory layers(renderer);
-    CSurfaceFactory surfaces;
-    CPsdLoader loader;
-    CFile file;
-    ASSERT_FALSE(file.Open(formatfiles::File("psdlayers.psd")));
     CPsdLoader::LayerList list;
     int width = 0;
     int height = 0;
-    ASSERT_FALSE(loader.LoadLayers(list, width, height, file, layers, surfaces));
+    ASSERT_FALSE(LoadLayers("psdlayers.psd", list, width, height));
     EXPECT_EQ(width, 10);
     EXPECT_EQ(height, 6);
     ASSERT_EQ(list.size(), 5u);
@@ -230,18 +232,13 @@ TEST_F(PsdTest, LayersMatchImageMagick)
 
 TEST_F(PsdTest, UserMaskChannelFailsTheLayers)
 {
-    auto renderer = std::make_shared<CNullRenderer>();
-    CLayerFactory layers(renderer);
-    CSurfaceFactory surfaces;
-    CPsdLoader loader;
-    CFile file;
-    ASSERT_FALSE(file.Open(formatfiles::File("psdusermask.psd")));
     CPsdLoader::LayerList list = {{"old", nullptr}};
     int width = 0;
     int height = 0;
-    EXPECT_TRUE(loader.LoadLayers(list, width, height, file, layers, surfaces));
+    EXPECT_TRUE(LoadLayers("psdusermask.psd", list, width, height));
     EXPECT_TRUE(list.empty());
     // The composite of the same document still loads.
+    CPsdLoader loader;
     CSurface composite;
     EXPECT_FALSE(Load(loader, composite, formatfiles::File("psdusermask.psd")));
 }
