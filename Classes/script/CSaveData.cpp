@@ -22,7 +22,8 @@ const std::set<std::string> kSoundTags = {"seplay", "sefadein"};
 
 bool IsLayerTag(const std::string& name)
 {
-    return kLayerTags.count(name) != 0 || name.rfind("seton", 0) == 0;
+    // A removal of a layer event replays after the settings before it, so the handler ends cleared.
+    return kLayerTags.count(name) != 0 || name.starts_with("seton") || name.starts_with("delon");
 }
 
 } // namespace

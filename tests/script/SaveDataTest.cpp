@@ -389,6 +389,24 @@ TEST_F(SaveAndLoad, OnlyRecordingTagsAreReplayed) {
     EXPECT_NE(log.find(std::string("recorded ") + name + " is not replayed"), std::string::npos) << name << log;
 }
 
+TEST_F(SaveAndLoad, LayerEventRemovalsReplayLikeTheirSettings) {
+  files["main.iet"] = "[stop]";
+  ASSERT_FALSE(Boot());
+  // Both event tags are bound to the var handler here, so that a replay leaves a trace.
+  for (const char* name : {"setonclick", "delonclick"}) T().tagHandlers[name] = T().FindTagHandler("var");
+  CScriptBlock set("setonclick", "name", "order");
+  set.attributes["data"] = "set";
+  CScriptBlock removed("delonclick", "name", "after");
+  removed.attributes["data"] = "$order";
+  T().saveData->layerRecords["a"] = {CScriptBlock("lyc", "id", "a"), set, removed};
+  T().saveData->Save("events.dat", false);
+  TakeLog();
+  ASSERT_EQ(T().saveData->Load("events.dat"), 0);
+  const std::string log = TakeLog();
+  EXPECT_EQ(log.find("is not replayed"), std::string::npos) << log;
+  EXPECT_EQ(Var("after"), "set") << log;
+}
+
 TEST_F(SaveAndLoad, ClickWaitGlyphLayersComeBackHidden) {
   files["main.iet"] =
       "[lyc id=line width=4 height=4 color=FF0000][lyc id=page width=4 height=4 color=00FF00]"
