@@ -196,6 +196,8 @@ public:
     std::set<std::string> backlogHideLayers;
     std::map<std::string, CIconInfo> backlogLayerIcons;
     std::map<std::string, CGlyphInfo> glyphInfos;
+    // Carries a homing click-wait glyph under the empty name while the text holds it.
+    std::shared_ptr<CTalivenLayer> glyphHolder;
     std::string shownGlyph;
     unsigned transitionTween = 0;
     std::set<std::string> tweenSetTargets;
@@ -244,6 +246,8 @@ private:
     bool RunWaitChecks(uint32_t now, bool& done);
     void DebugReload();
     void EnterHiddenWindows(const std::set<std::string>& layers);
+    // A 1000 ms linear alpha fade recorded on the layer.
+    void FadeLayer(const std::shared_ptr<CTalivenLayer>& layer, int from, int to);
     void LeaveHiddenWindows(const std::set<std::string>& layers);
     void CallHook(std::string& hook, const char* what);
     void SendDebuggerLog();
