@@ -30,6 +30,9 @@ enum KeyRole {
 };
 
 constexpr int kReloadKey = 116;  // F5
+// Blocks run in one frame between two looks for a close request, so a scenario that never waits
+// still lets the window close.
+constexpr int kCloseCheckBlocks = 4096;
 
 const char* const kReloadText = "読み込み済みのスクリプトを全て破棄し、\n現在のスクリプトを再読み込みしました。\n"
                                 "スクリプトを編集した場合は、\n実行位置がずれることによって、\n"
@@ -121,9 +124,13 @@ void CTaliven::CallHook(std::string& hook, const char* what)
 void CTaliven::RunStatusLoop(uint32_t now)
 {
     bool done = false;
+    int blocksRun = 0;
     while (!done) {
         switch (caret.GetStatus()) {
         case STATUS_RUN: {
+            if (++blocksRun % kCloseCheckBlocks == 0 && WindowSystem().IsCloseRequested()) {
+                return;
+            }
             if (!caret.queue.empty()) {
                 CScriptBlock block = std::move(caret.queue.front());
                 caret.queue.pop_front();
