@@ -57,6 +57,9 @@ public:
     using ScriptReader = std::function<bool(const std::string& name, std::string& text)>;
 
     static constexpr size_t kLogBufferSize = 10240;
+    // Calls, macros and handlers nest this deep at most; a deeper one fails like a call of a
+    // missing label, so endless recursion cannot take all memory.
+    static constexpr size_t kMaxCallDepth = 65536;
 
     // Needs the input singleton (InitInput). Loads no script and reads no setting.
     explicit CTaliven(CGameWindow& window);
@@ -255,6 +258,8 @@ private:
     uint32_t WaitTimeAfter(uint32_t milliseconds) const;
     void StartReveal(bool evenWhileSkipping);
     void WriteLogLine(const std::string& line);
+    // True, with a level-1 message naming the block, when no further call fits on the stack.
+    bool IsCallStackFull(const CScriptBlock& block);
 
     // Flow tags.
     void TagGoto(CScriptBlock& block, bool restoring);
