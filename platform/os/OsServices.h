@@ -114,5 +114,8 @@ std::vector<FontFamily> ListFontFamilies();
 
 // Writes UTF-8 text to the process's standard output unchanged and flushes it.
 void WriteConsole(const std::string& utf8Text);
+// Writes one line of UTF-8 text, a line end added, to the standard error stream: what the engine
+// refuses outside any script (damaged packs), for whoever runs it.
+void WriteDiagnostic(const std::string& utf8Line);
 
 } // namespace taliven::os
