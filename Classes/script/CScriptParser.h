@@ -76,6 +76,7 @@ protected:
 
     const char* source = "";
     const char* cursor = source;
+    const char* end = source;
     int lineNumber = 1;
     int newlineRun = 1;
     CharsetKind charsetKind = CharsetKind_ShiftJis;
