@@ -208,6 +208,7 @@ void CScriptParser::ReadToken(const char* delimiters, std::string* out)
 void CScriptParser::ParseTag(char open)
 {
     const char close = tagClose[static_cast<unsigned char>(open)];
+    const int openLine = lineNumber;
     SkipBlanks(true, false);
     std::string name;
     ReadToken(" \n]", &name);
@@ -237,8 +238,13 @@ void CScriptParser::ParseTag(char open)
             SkipBlanks(true, true);
             std::string value;
             if (*cursor == '"') {
+                const int quoteLine = lineNumber;
                 Advance();
                 ReadQuoted("\"", &value);
+                if (*cursor == '\0') {
+                    OnUnclosedTag(quoteLine, name, true);
+                    return;
+                }
                 Advance();
             } else {
                 ReadToken(" \n]", &value);
@@ -258,7 +264,7 @@ void CScriptParser::ParseTag(char open)
             ++unnamed;
         }
     }
-    // The text ended before the closing bracket: the tag is dropped.
+    OnUnclosedTag(openLine, name, false);
 }
 
 void CScriptParser::ParseLineCommand(char prefix)

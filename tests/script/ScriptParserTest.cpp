@@ -172,8 +172,9 @@ TEST(ScriptParserTest, InvalidLeadBytesNeverSwallowSyntax)
                   (Events{"1 tag [] t a=|" + lead + "| b=|1|", "1 tag [] u"}));
         EXPECT_EQ(r.Scan("x" + lead + "\n[u]", c.kind), (Events{"2 command - x" + lead, "2 tag [] u"}));
         // "]" is a Shift_JIS trail byte, so there the pair is one character.
-        if (c.kind == CharsetKind_Utf8)
+        if (c.kind == CharsetKind_Utf8) {
             EXPECT_EQ(r.Scan("[t a=" + lead + "][u]", c.kind), (Events{"1 tag [] t a=|" + lead + "|", "1 tag [] u"}));
+        }
     }
 }
 
