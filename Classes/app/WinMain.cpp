@@ -61,6 +61,10 @@ int WinMain(const std::string& commandLine, int showCommand) {
   settings.SetString("GameDataPath", gameFolder);
 
   CPackFile::rootPackName = ChooseRootPack(executable);
+  // A pack beside the executable that opens but does not read is worth a word: every game file
+  // is then missing.
+  if (CPackFile::rootPackName != executable && CPackFile().MountPack(CPackFile::rootPackName))
+    os::WriteDiagnostic(os::NativePathOf(CPackFile::rootPackName) + ": the root pack cannot be read");
   LoadSystemSettings();
 
   if (settings.GetBool("ini.ScreenSaver")) {
@@ -78,14 +82,17 @@ int WinMain(const std::string& commandLine, int showCommand) {
                                                       settings.GetInt("ini.SavePathCSIDL")));
 
   auto mainWindow = std::make_unique<CMainWindow>();
+  int exitCode = 0;
   if (mainWindow->Create(CWindow::CENTRED, CWindow::CENTRED, settings.GetInt("ini.Width"), settings.GetInt("ini.Height"),
                          1, "Taliven", "", WindowStyleOf(settings), showCommand, nullptr)) {
     WindowSystem().ShowMessageBox(nullptr, kStartUpErrorText, kStartUpErrorCaption, MB_ICONERROR | MB_OK);
+    // A game that could not start is a failure to whoever started it.
+    exitCode = 1;
   } else {
     mainWindow->Run();
   }
   Shutdown(std::move(mainWindow));
-  return 0;
+  return exitCode;
 }
 
 }  // namespace taliven

@@ -51,15 +51,21 @@ class GameFolder : public ::testing::Test {
   fs::path folder;
 };
 
-TEST_F(GameFolder, MissingBootScriptShowsTheStartUpError) {
+TEST_F(GameFolder, MissingBootScriptShowsTheStartUpErrorAndFails) {
   Write("system.ini", "[WINDOWS]\nBOOT=absent.iet\n");
-  EXPECT_EQ(Start(""), 0);
+  EXPECT_EQ(Start(""), 1);
   EXPECT_EQ(Errors(), kStartUpError);
 }
 
 TEST_F(GameFolder, WithoutAnyDisplayTheErrorGoesToStandardError) {
-  EXPECT_EQ(Start("", "no-such-driver"), 0);  // no system.ini: main.iet is missing too
+  EXPECT_EQ(Start("", "no-such-driver"), 1);  // no system.ini: main.iet is missing too
   EXPECT_EQ(Errors(), kStartUpError);
+}
+
+TEST_F(GameFolder, AnUnreadableRootPackIsNamedBeforeTheStartUpError) {
+  Write("root.pfs", "not a pack at all");
+  EXPECT_EQ(Start(""), 1);
+  EXPECT_EQ(Errors(), (folder / "root.pfs").string() + ": the root pack cannot be read\n" + kStartUpError);
 }
 
 TEST_F(GameFolder, RunsUntilClosedAndMakesTheSaveFolder) {
@@ -93,7 +99,7 @@ TEST_F(GameFolder, ScreenSaverPreviewEndsAtOnce) {
 
 TEST_F(GameFolder, ScreenSaverSwitchesAreOrdinaryWordsOtherwise) {
   Write("system.ini", "[WINDOWS]\nBOOT=absent.iet\n");
-  EXPECT_EQ(Start("/p 5678"), 0);
+  EXPECT_EQ(Start("/p 5678"), 1);
   EXPECT_EQ(Errors(), kStartUpError);  // went on to the window and the boot
 }
 
