@@ -15,6 +15,7 @@
 #include "base/CPackFile.h"
 #include "base/MbString.h"
 #include "platform/os/OsServices.h"
+#include "script/CSaveFile.h"
 #include "platform/window/Window.h"
 
 namespace taliven {
@@ -80,6 +81,8 @@ int WinMain(const std::string& commandLine, int showCommand) {
 
   settings.SetString("SaveDataPath", SettleSaveFolder(gameFolder, settings.GetString("ini.SavePath"),
                                                       settings.GetInt("ini.SavePathCSIDL")));
+  // A run killed while saving leaves its temporary file; the save it was to replace is whole.
+  CSaveFile::RemoveStaleTemporaries(settings.GetString("SaveDataPath"));
 
   auto mainWindow = std::make_unique<CMainWindow>();
   int exitCode = 0;

@@ -71,6 +71,9 @@ TEST_F(GameFolder, AnUnreadableRootPackIsNamedBeforeTheStartUpError) {
 TEST_F(GameFolder, RunsUntilClosedAndMakesTheSaveFolder) {
   Write("system.ini", "[WINDOWS]\nSAVEPATH=save\\slot\nSAVEPATH_CSIDL=-1\nDEBUG_MODE=1\nDEBUG_LEVEL=1\n");
   Write("main.iet", "*start\n[debugprint data=running]\n[stop]\n");
+  // What a run killed while saving left behind goes at the start.
+  fs::create_directories(folder / "save" / "slot");
+  Write("save/slot/slot.dat.taliven-9.tmp", "half a save");
   // A termination request reaches the game as a close of its window; it is sent once the boot
   // script runs, so the window and its handlers are there whatever the machine's speed.
   EXPECT_EQ(Start("", "offscreen",
@@ -80,6 +83,7 @@ TEST_F(GameFolder, RunsUntilClosedAndMakesTheSaveFolder) {
   EXPECT_EQ(Errors(), "");
   EXPECT_TRUE(fs::is_directory(folder / "save" / "slot"));
   EXPECT_FALSE(fs::exists(folder / "save" / "slot" / "dummy"));
+  EXPECT_FALSE(fs::exists(folder / "save" / "slot" / "slot.dat.taliven-9.tmp"));
 }
 
 TEST_F(GameFolder, ScreenSaverConfigurationShowsItsTitleAndEnds) {

@@ -120,6 +120,22 @@ TEST_F(SaveData, AFailedWriteKeepsTheOldFileAndIsReported) {
   EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"busy.dat", "busy.dat/inside", "slot.dat"}));
 }
 
+TEST_F(SaveData, StaleTemporaryFilesOfTheEngineAloneAreRemoved) {
+  const std::pair<const char*, bool> names[] = {
+      {"slot.dat.taliven-123.tmp", true}, {"a b.dat.taliven-4294967295.tmp", true}, {"slot.dat.taliven-.tmp", false},
+      {"slot.dat.taliven-12a.tmp", false}, {".taliven-1.tmp", false},          {"notes.2024.tmp", false},
+      {"slot.dat.taliven-1.tmp.bak", false}};
+  for (const auto& [name, ours] : names) EXPECT_EQ(CSaveFile::IsTemporaryName(name), ours) << name;
+  // A run killed between writing and renaming: its temporary files go, the saves and others stay.
+  ASSERT_FALSE(T().saveData->Save("slot.dat", false));
+  ASSERT_FALSE(T().saveData->Save("sub/deep.dat", false));
+  for (const char* name : {"slot.dat.taliven-77.tmp", "sub/deep.dat.taliven-8.tmp", "notes.2024.tmp"})
+    std::ofstream(saveFolder / name) << "half";
+  EXPECT_EQ(CSaveFile::RemoveStaleTemporaries(os::EnginePathOf(saveFolder.string())), 2);
+  EXPECT_EQ(FolderEntries(),
+            (std::vector<std::string>{"notes.2024.tmp", "slot.dat", "sub", "sub/deep.dat"}));
+}
+
 TEST_F(SaveData, SystemDataIsWrittenWhenItChanged) {
   T().variables->TakeGlobalDirty();
   T().variables->TakeSystemDirty();
