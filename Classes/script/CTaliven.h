@@ -260,6 +260,8 @@ private:
     void WriteLogLine(const std::string& line);
     // True, with a level-1 message naming the block, when no further call fits on the stack.
     bool IsCallStackFull(const CScriptBlock& block);
+    // True, with a level-1 message, when the attribute's path leaves the folder it is taken in.
+    bool RefusePath(const CScriptBlock& block, const char* attribute, const char* folder);
 
     // Flow tags.
     void TagGoto(CScriptBlock& block, bool restoring);
