@@ -290,6 +290,37 @@ TEST_F(TextRendererTest, CaretFollowsTheEndOfTheText)
     EXPECT_EQ(caret->GetLeft(), 0);
 }
 
+TEST_F(TextRendererTest, CaretGoesBelowTheLineOnlyWhenItCannotFollowTheText)
+{
+    // Two 10-pixel characters; a 5 by 4 caret. A hung line may fill the width exactly and keep the
+    // caret after its end; otherwise the caret itself must fit beside the text.
+    struct Case {
+        const char* text;
+        bool hung;
+        int width;
+        bool after;
+    };
+    const Case cases[] = {{"あい", true, 20, true}, {"あい", false, 25, true}, {"あい", false, 24, false}};
+    Glyphs("あい");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + (c.hung ? " hung" : ""));
+        auto r = Make();
+        r->GetProperty().hung = c.hung;
+        r->GetProperty().width = c.width;
+        r->Print(c.text);
+        ASSERT_EQ(r->GetLineIndex(), 0);
+        auto caret = layers->Create();
+        auto picture = surfaces.Create();
+        picture->Init(5, 4, ISurface::PIXEL_BITS_32, 0);
+        caret->SetSurface(picture);
+        r->SetCaretObject(caret);
+        // After the text: at the right edge of the last block (each is 10 wide); below: under the
+        // first block.
+        EXPECT_EQ(caret->GetLeft(), c.after ? 10 : 0);
+        EXPECT_EQ(caret->GetTop(), c.after ? 0 : 12);
+    }
+}
+
 TEST_F(TextRendererTest, CloneCarriesThePage)
 {
     Glyphs("あい");
