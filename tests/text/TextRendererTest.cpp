@@ -227,6 +227,27 @@ TEST_F(TextRendererTest, ShadowAndOutlineMakeTheBlockTaller)
     EXPECT_EQ(block->GetBaseChars()[0]->GetCharY(), 3);
 }
 
+TEST_F(TextRendererTest, BlankLinesOfShadowedOrOutlinedTextAreAsTallAsItsBlocks)
+{
+    // 12 pixels of text; a shadow adds 2 and an outline 4, on lines without blocks as on blocks.
+    const std::pair<int, int> cases[] = {{0, 12},
+                                         {CTextProperty::STYLE_SHADOW, 14},
+                                         {CTextProperty::STYLE_OUTLINE, 16},
+                                         {CTextProperty::STYLE_SHADOW | CTextProperty::STYLE_OUTLINE, 18}};
+    Glyphs("あ");
+    for (const auto& [style, height] : cases) {
+        SCOPED_TRACE(style);
+        auto r = Make();
+        r->GetProperty().style = style;
+        r->GetProperty().height = 100;
+        r->Print("あ\n\nあ");
+        ASSERT_EQ(r->GetLineIndex(), 2);
+        EXPECT_EQ(r->GetLines()[1]->GetHeight(), height);
+        EXPECT_EQ(r->GetLines()[0]->GetHeight(), height);
+        EXPECT_EQ(r->GetTextHeight(), 3 * height);
+    }
+}
+
 TEST_F(TextRendererTest, IndentOpensAtTheOpenerAndCloses)
 {
     Glyphs("「あいうえおかきくけこさしすせそ」");
