@@ -237,7 +237,7 @@ public:
     std::unique_ptr<CLua> luaBinding;
     std::unique_ptr<CProcessCommunication> debuggerChannel;
     int32_t videoSkipMode = 0;
-    // The window title the caption tag last set (the window layer has no title setter yet).
+    // The window title the caption tag last set, in the game's character set.
     std::string windowCaption;
 
 private:

@@ -379,8 +379,9 @@ bool CTaliven::RunWaitChecks(uint32_t now, bool& done)
     } else if (caret.waitSound) {
         finished = seManager->IsPlaying(static_cast<uint32_t>(caret.waitSoundId)) == 0;
     } else if (caret.waitVideo) {
-        // No such layer ends the wait; movie layers come with the graphics subsystem.
-        finished = !stage->HasLayer(caret.waitVideoName);
+        // A layer that is gone or plays nothing (any more) ends the wait.
+        std::shared_ptr<CTalivenLayer> layer;
+        finished = stage->rootLayer->GetLayer(caret.waitVideoName, layer) || !layer->IsContentPlaying();
     }
     if (finished) {
         ChangeStatus(STATUS_RUN);
@@ -392,6 +393,8 @@ bool CTaliven::RunWaitChecks(uint32_t now, bool& done)
 
 void CTaliven::EnterHiddenWindows(const std::set<std::string>& layers)
 {
+    // Nothing of the scene can be dragged while the windows are hidden or the backlog is read.
+    stage->rootLayer->SuspendDrag(true);
     for (const std::string& name : layers) {
         HideLayer(name);
     }
@@ -404,6 +407,7 @@ void CTaliven::EnterHiddenWindows(const std::set<std::string>& layers)
 
 void CTaliven::LeaveHiddenWindows(const std::set<std::string>& layers)
 {
+    stage->rootLayer->SuspendDrag(false);
     for (const std::string& name : layers) {
         ShowLayer(name);
     }

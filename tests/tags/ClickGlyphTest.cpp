@@ -104,10 +104,15 @@ TEST_F(ClickGlyph, TheAutoModeIndicatorFollowsTheMode) {
 }
 
 TEST_F(ClickGlyph, HiddenWindowsFadeOutAndBackToTheirShowAlpha) {
-  Run("[lyprop id=win alpha=200][flip][hide allow=1 window=win][stop]");
+  Run("[lyprop id=win alpha=200 draggable=1][flip][hide allow=1 window=win][stop]");
+  auto* image = dynamic_cast<ILayer*>(Layer("win")->GetNextContent());
+  ASSERT_NE(image, nullptr);
+  ASSERT_TRUE(image->GetDraggable());
   T().hideRequested = true;
   Frame(now = 5000);
   ASSERT_EQ(Status(), CTaliven::STATUS_HIDE);
+  // Nothing is dragged while the windows are hidden.
+  EXPECT_FALSE(image->GetDraggable());
   EXPECT_EQ(AlphaAt("win", 5000), 200);
   EXPECT_EQ(AlphaAt("win", 5500), 100);
   EXPECT_EQ(AlphaAt("win", 6000), 0);
@@ -115,6 +120,7 @@ TEST_F(ClickGlyph, HiddenWindowsFadeOutAndBackToTheirShowAlpha) {
 
   Frame(now = 7000, {kSpace});
   ASSERT_EQ(Status(), CTaliven::STATUS_STOP);
+  EXPECT_TRUE(image->GetDraggable());
   EXPECT_EQ(AlphaAt("win", 7000), 0);
   EXPECT_EQ(AlphaAt("win", 7250), 50);
   EXPECT_EQ(AlphaAt("win", 8000), 200);
@@ -122,6 +128,15 @@ TEST_F(ClickGlyph, HiddenWindowsFadeOutAndBackToTheirShowAlpha) {
   T().HideLayer("win");
   T().ShowLayer("win");
   EXPECT_EQ(Layer("win")->GetTweenIds().size(), 1u);
+}
+
+TEST_F(ClickGlyph, ALayerWaitEndsWhenTheLayerPlaysNothingOrIsGone) {
+  Run("[wait video=win][var name=a data=1][wait video=none][var name=b data=1][stop]");
+  Frame(now += 16);
+  Frame(now += 16);
+  EXPECT_EQ(Var("a"), "1");
+  EXPECT_EQ(Var("b"), "1");
+  EXPECT_EQ(Status(), CTaliven::STATUS_STOP);
 }
 
 }  // namespace
