@@ -43,7 +43,7 @@ TEST_F(Update, ARunawayScenarioOrLuaLoopGivesWayToACloseRequest) {
   EXPECT_EQ(Var("after"), "1");
   EXPECT_EQ(Status(), CTaliven::STATUS_STOP);
   // The close stays queued for the main loop, which saves and ends.
-  Message message;
+  taliven::Message message;
   ASSERT_TRUE(WindowSystem().Peek(message));
   EXPECT_EQ(message.message, WM_CLOSE);
 }
