@@ -1,5 +1,7 @@
 #include "script/CTaliven.h"
 
+#include "app/IIme.h"
+#include "app/ITextField.h"
 #include "base/MbString.h"
 
 namespace taliven {
@@ -124,16 +126,21 @@ void CTaliven::StopSoundEffect(const std::string& id)
     seIds.erase(found);
 }
 
-void CTaliven::OnDialogResult(int button, const std::string& text)
+void CTaliven::StoreDialogResult(int button, const std::string& text)
 {
     if (!dialogVarName.empty()) {
         variables->SetInt(dialogVarName, button);
     }
     if (!dialogTextFieldVar.empty()) {
-        variables->SetString(dialogTextFieldVar, dialogTextFieldSize != 0
-                                                     ? SubstrChars(text, 0, dialogTextFieldSize, CharsetKind_ShiftJis)
-                                                     : text);
+        // Characters are counted in the game's own character set: a UTF-8 character is not split.
+        variables->SetString(dialogTextFieldVar,
+                             dialogTextFieldSize != 0 ? SubstrChars(text, 0, dialogTextFieldSize, charset) : text);
     }
+}
+
+void CTaliven::OnDialogResult(int button, const std::string& text)
+{
+    StoreDialogResult(button, text);
     ResumeStatus();
 }
 
@@ -141,8 +148,9 @@ void CTaliven::SetVariableText(const std::string& name, const std::string& text)
 
 void CTaliven::OnTextInputClosed()
 {
-    // The text-entry objects come with the input subsystem; what they need released then goes
-    // through pendingCalls, never inside their own callback.
+    // Never destroyed inside their own callback: released at the start of the next frame.
+    pendingCalls.push_back([this] { imeInput.reset(); });
+    pendingCalls.push_back([this] { textField.reset(); });
     ResumeStatus();
 }
 
