@@ -132,12 +132,11 @@ WindowProcedure CDialog::PreviousProcedureOf(WindowHandle window) const
 
 void CDialog::Destroy()
 {
-    WindowDriver& system = WindowSystem();
     // Each control still routes its last messages (losing the focus, its end) to its own procedure.
     for (auto [control, procedure] : {std::pair{&cancelButton, &cancelProc}, std::pair{&okButton, &okProc},
                                       std::pair{&edit, &editProc}}) {
         if (*control)
-            system.Destroy(*control);
+            WindowSystem().Destroy(*control);
         *control = nullptr;
         *procedure = nullptr;
     }

@@ -33,7 +33,7 @@ bool CIme::Open(CTextRenderer* renderer, int, int, const std::string& initial)
 {
     Close();
     CWindow* game = GetCurrentWindow();
-    if (!renderer || !game)
+    if (!renderer || !game || !game->GetHandle())
         return true;
     game->AddMessageHandler(reinterpret_cast<std::uintptr_t>(this),
                             [this](WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam,

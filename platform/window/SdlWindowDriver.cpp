@@ -97,6 +97,9 @@ void WriteBoxToStderr(const std::string& text, const std::string& caption) {
 SdlWindowDriver::SdlWindowDriver() {
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // The software present writes SDL's plain framebuffer: a texture behind the window surface would
+  // make SDL recreate the desktop window (as a GL one) at the first present.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // Long compositions arrive whole (SDL_TEXTEDITING_EXT) instead of cut to 32 bytes.
   SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
   videoReady = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
@@ -151,16 +154,17 @@ void SdlWindowDriver::ReadKeyboard(bool down[256]) {
 
 bool SdlWindowDriver::GetCursorPos(int& x, int& y) {
   if (!videoReady) return true;
-  if (headless) {
-    // No desktop: the pointer lives in the focused window's client area.
-    SDL_Window* focus = SDL_GetMouseFocus();
+  // Over one of our windows the pointer is read from SDL's own events, which also follow a warp;
+  // SDL's global reading is a cache that a warp (the mouse tag, synthetic input) leaves stale.
+  // Without a desktop the pointer lives in the first window. Screen positions are those of the
+  // window rectangles this driver keeps, as ScreenToClient reads them.
+  SDL_Window* focus = SDL_GetMouseFocus();
+  NativeWindow* over = focus ? ById(SDL_GetWindowID(focus)) : nullptr;
+  if (headless && !over) over = FirstTopLevel();
+  if (over) {
     SDL_GetMouseState(&x, &y);
-    if (focus) {
-      int wx = 0, wy = 0;
-      SDL_GetWindowPosition(focus, &wx, &wy);
-      x += wx;
-      y += wy;
-    }
+    x += over->rect.left;
+    y += over->rect.top;
     return false;
   }
   SDL_GetGlobalMouseState(&x, &y);
