@@ -44,12 +44,20 @@ public:
 
 private:
     struct Glyph {
+        // A partly covered pixel: its row << 16 | column, and its coverage.
+        struct Edge {
+            uint32_t at;
+            uint32_t a;
+        };
         int left = 0;  // right of the pen
         int top = 0;   // below the cell top
         int width = 0;
         int rows = 0;
         int advance = 0;
         std::vector<unsigned char> coverage;
+        // The covered pixels, for a glyph drawn wholly inside the canvas.
+        std::vector<uint32_t> solid;
+        std::vector<Edge> edges;
     };
 
     TextFont() = default;
