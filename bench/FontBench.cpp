@@ -3,7 +3,6 @@
 // Targets: a cache miss costs at most 1.3 times FreeType's load and render of that glyph; selecting
 // an open face reads and parses no font file (file_reads stays 0).
 #include <benchmark/benchmark.h>
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchFonts.h"
 #include "GRAPHICS/CSurfaceFactory.h"
 #include "babel/babel.h"
 #include "base/CFileFactory.h"
@@ -24,22 +24,7 @@ namespace {
 
 using namespace taliven;
 
-std::string IpaGothicPath()
-{
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("IPAGothic"));
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcChar8* file = nullptr;
-    std::string path;
-    if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
-        path = reinterpret_cast<const char*>(file);
-    if (match)
-        FcPatternDestroy(match);
-    FcPatternDestroy(pattern);
-    return path;
-}
+using bench::IpaGothicPath;
 
 // 256 Shift_JIS kana and kanji codes, the mix of message text.
 const std::vector<uint16_t>& SjisCodes()

@@ -6,7 +6,6 @@
 // TTF_RenderUTF8_Blended of the same line in the same font and size (ratio); a 30-character commit
 // is one relayout of the engine-drawn input, under 1 ms (commit_ms, relayouts).
 #include <benchmark/benchmark.h>
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -21,6 +20,7 @@
 #include <SDL_ttf.h>
 #endif
 
+#include "BenchFonts.h"
 #include "GRAPHICS/CStage.h"
 #include "GRAPHICS/CSurface.h"
 #include "app/CDialog.h"
@@ -138,22 +138,7 @@ void BM_FrameWithDialog(benchmark::State& state)
 }
 BENCHMARK(BM_FrameWithDialog)->Unit(benchmark::kMillisecond)->Iterations(300);
 
-std::string IpaGothicPath()
-{
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("IPAGothic"));
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcChar8* file = nullptr;
-    std::string path;
-    if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
-        path = reinterpret_cast<const char*>(file);
-    if (match)
-        FcPatternDestroy(match);
-    FcPatternDestroy(pattern);
-    return path;
-}
+using bench::IpaGothicPath;
 
 // The em size in pixels of a face whose cell (ascent + descent) is `cell` pixels, as our controls
 // ask for it, so that the peer draws the very same glyph sizes.

@@ -1,10 +1,9 @@
 #include <benchmark/benchmark.h>
 
-#include <fontconfig/fontconfig.h>
-
 #include <memory>
 #include <string>
 
+#include "BenchFonts.h"
 #include "GRAPHICS/CLayerFactory.h"
 #include "GRAPHICS/CNullRenderer.h"
 #include "GRAPHICS/CSurface.h"
@@ -19,22 +18,7 @@ namespace {
 
 using namespace taliven;
 
-std::string IpaGothicPath()
-{
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("IPAGothic"));
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcChar8* file = nullptr;
-    std::string path;
-    if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
-        path = reinterpret_cast<const char*>(file);
-    if (match)
-        FcPatternDestroy(match);
-    FcPatternDestroy(pattern);
-    return path;
-}
+using bench::IpaGothicPath;
 
 // A 400-character Japanese page (Shift_JIS, 20 pixels, ruby at 10) in a 640 x 480 software target,
 // glyph cache warm. Arg 0: build and lay out the page, then draw it (a new page every frame);
