@@ -238,6 +238,7 @@ public:
     // after Enter.
     std::unique_ptr<IIme> imeInput;
     std::unique_ptr<ITextField> textField;
+    uint32_t textInputsOpened = 0;
     std::unique_ptr<CProcessCommunication> debuggerChannel;
     int32_t videoSkipMode = 0;
     // The window title the caption tag last set (the window layer has no title setter yet).

@@ -148,9 +148,14 @@ void CTaliven::SetVariableText(const std::string& name, const std::string& text)
 
 void CTaliven::OnTextInputClosed()
 {
-    // Never destroyed inside their own callback: released at the start of the next frame.
-    pendingCalls.push_back([this] { imeInput.reset(); });
-    pendingCalls.push_back([this] { textField.reset(); });
+    // Never destroyed inside their own callback: released at the start of the next frame, unless
+    // a new input has been opened by then.
+    pendingCalls.push_back([this, opened = textInputsOpened] {
+        if (textInputsOpened == opened) {
+            imeInput.reset();
+            textField.reset();
+        }
+    });
     ResumeStatus();
 }
 

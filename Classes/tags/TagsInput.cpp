@@ -67,6 +67,7 @@ void CTaliven::TagIme(CScriptBlock& block, bool)
     // A new input replaces whichever is open.
     imeInput.reset();
     textField.reset();
+    ++textInputsOpened;
     auto decided = std::make_shared<bool>(false);
     const auto onChange = [this, varName](const std::string& text) { SetVariableText(varName, text); };
     // Enter writes the text even when nothing changed, so the default reaches the variable; a field
@@ -109,7 +110,11 @@ void CTaliven::TagIme(CScriptBlock& block, bool)
         textField.reset();
         return;
     }
-    ChangeStatus(STATUS_WAIT);
+    // An input that replaces one still open keeps its wait: entered twice, the wait would resume
+    // into itself and never end.
+    if (caret.GetStatus() != STATUS_WAIT) {
+        ChangeStatus(STATUS_WAIT);
+    }
 }
 
 void CTaliven::TagDialog(CScriptBlock& block, bool)
@@ -127,7 +132,9 @@ void CTaliven::TagDialog(CScriptBlock& block, bool)
         StoreDialogResult(0, std::string());
         return;
     }
-    ChangeStatus(STATUS_DIALOG);
+    if (caret.GetStatus() != STATUS_DIALOG) {
+        ChangeStatus(STATUS_DIALOG);
+    }
     // The keys are not sampled while the box is open: an edge seen now would be seen every frame.
     if (input) {
         input->ClearEdges();

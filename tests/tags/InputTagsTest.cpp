@@ -196,16 +196,34 @@ TEST_F(InputTagsTest, EngineDrawnInputComposesIntoTheMessageLayer)
     Type("日本");
     EXPECT_EQ(Var("t.v"), Game("a日本"));
     EXPECT_GT(T().stage->GetMessageRenderer().GetCharCount(), 2);
-    // A second ime replaces the open one.
+    // A second ime replaces the open one, and its Enter ends the wait.
     Run("ime", {{"type", "field"}, {"width", "100"}, {"height", "20"}, {"varname", "t.w"}});
     EXPECT_EQ(T().imeInput, nullptr);
     ASSERT_NE(T().textField, nullptr);
     EXPECT_TRUE(ime->textInputOn);
+    Wait(1100);
+    Press(VK_RETURN);
+    EXPECT_EQ(Status(), CTaliven::STATUS_STOP);
+    Run("ime", {{"varname", "t.w"}});
     // A boot closes whatever input is open.
     files["main.iet"] = "[stop]\n";
     ASSERT_FALSE(T().Boot());
     EXPECT_EQ(T().textField, nullptr);
     EXPECT_FALSE(ime->textInputOn);
+}
+
+TEST_F(InputTagsTest, AnInputOpenedBeforeTheReleaseOfTheLastStays)
+{
+    Run("ime", {{"varname", "t.v"}});
+    Press(VK_RETURN);
+    EXPECT_EQ(Status(), CTaliven::STATUS_STOP);
+    Run("ime", {{"varname", "t.w"}});  // before the frame that releases the decided one
+    Wait(16);
+    ASSERT_NE(T().imeInput, nullptr);
+    EXPECT_EQ(Status(), CTaliven::STATUS_WAIT);
+    Press(VK_RETURN);
+    Wait(16);
+    EXPECT_EQ(T().imeInput, nullptr);
 }
 
 TEST_F(InputTagsTest, FieldThatCannotOpenCompletesAtOnce)
