@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "BenchFonts.h"
+#include "tests/text/RealFont.h"
 #include "GRAPHICS/CSurfaceFactory.h"
 #include "babel/babel.h"
 #include "base/CFileFactory.h"
@@ -23,8 +23,6 @@
 namespace {
 
 using namespace taliven;
-
-using bench::IpaGothicPath;
 
 // 256 Shift_JIS kana and kanji codes, the mix of message text.
 const std::vector<uint16_t>& SjisCodes()
@@ -57,7 +55,7 @@ constexpr int kIterations = 40000; // each miss takes atlas room that is never g
 
 void BM_FreeTypeLoadAndRender(benchmark::State& state)
 {
-    const std::string path = IpaGothicPath();
+    const std::string path = test::FindIpaGothic();
     // A face over the file's bytes in memory, as the engine's back end opens it.
     std::vector<unsigned char> bytes;
     if (FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "rb")) {
@@ -93,7 +91,7 @@ void BM_FontRendererGlyphCacheMiss(benchmark::State& state)
 {
     static CFileFactory files;
     static CSurfaceFactory surfaces;
-    const std::string path = IpaGothicPath();
+    const std::string path = test::FindIpaGothic();
     CFontRenderer renderer({std::make_shared<CFreeTypeFont>(files)}, &surfaces);
     if (renderer.SelectFont(path.c_str(), 128, 24, false, false, false, false, false)) {
         state.SkipWithError("IPA Gothic not found");
@@ -116,7 +114,7 @@ void BM_GlyphCacheMissAgainstFreeType(benchmark::State& state)
 {
     static CFileFactory files;
     static CSurfaceFactory surfaces;
-    const std::string path = IpaGothicPath();
+    const std::string path = test::FindIpaGothic();
     CFontRenderer renderer({std::make_shared<CFreeTypeFont>(files)}, &surfaces);
     std::vector<unsigned char> bytes;
     if (FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "rb")) {
@@ -169,7 +167,7 @@ void BM_FontRendererGlyphCacheMissOutlineShadow(benchmark::State& state)
 {
     static CFileFactory files;
     static CSurfaceFactory surfaces;
-    const std::string path = IpaGothicPath();
+    const std::string path = test::FindIpaGothic();
     CFontRenderer renderer({std::make_shared<CFreeTypeFont>(files)}, &surfaces);
     if (renderer.SelectFont(path.c_str(), 128, 24, false, false, false, false, false)) {
         state.SkipWithError("IPA Gothic not found");
@@ -192,7 +190,7 @@ void BM_FontRendererGlyphCacheHit(benchmark::State& state)
 {
     static CFileFactory files;
     static CSurfaceFactory surfaces;
-    const std::string path = IpaGothicPath();
+    const std::string path = test::FindIpaGothic();
     CFontRenderer renderer({std::make_shared<CFreeTypeFont>(files)}, &surfaces);
     if (renderer.SelectFont(path.c_str(), 128, 24, false, false, false, false, false)) {
         state.SkipWithError("IPA Gothic not found");
@@ -233,7 +231,7 @@ void BM_SelectOpenFreeTypeFace(benchmark::State& state)
 {
     CCountingFactory files;
     CSurfaceFactory surfaces;
-    const std::string path = IpaGothicPath();
+    const std::string path = test::FindIpaGothic();
     CFontRenderer renderer({std::make_shared<CFreeTypeFont>(files)}, &surfaces);
     if (renderer.SelectFont(path.c_str(), 128, 24, false, false, false, false, false)) {
         state.SkipWithError("IPA Gothic not found");

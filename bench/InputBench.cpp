@@ -20,7 +20,7 @@
 #include <SDL_ttf.h>
 #endif
 
-#include "BenchFonts.h"
+#include "tests/text/RealFont.h"
 #include "GRAPHICS/CStage.h"
 #include "GRAPHICS/CSurface.h"
 #include "app/CDialog.h"
@@ -138,8 +138,6 @@ void BM_FrameWithDialog(benchmark::State& state)
 }
 BENCHMARK(BM_FrameWithDialog)->Unit(benchmark::kMillisecond)->Iterations(300);
 
-using bench::IpaGothicPath;
-
 // The em size in pixels of a face whose cell (ascent + descent) is `cell` pixels, as our controls
 // ask for it, so that the peer draws the very same glyph sizes.
 int EmPixelsOfCell(const std::string& path, int cell)
@@ -163,7 +161,7 @@ const char* const kLine = "名前を入れてください Name: Alice 0123";
 void BM_TextLine(benchmark::State& state)
 {
 #if defined(TALIVEN_HAVE_SDL_TTF)
-    const std::string path = IpaGothicPath();
+    const std::string path = test::FindIpaGothic();
     std::unique_ptr<TextFont> ours = TextFont::Create("IPAGothic", 20);
     if (path.empty() || !ours || TTF_Init() != 0) {
         state.SkipWithError("no IPA Gothic font or SDL_ttf");

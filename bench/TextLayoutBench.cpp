@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "BenchFonts.h"
+#include "tests/text/RealFont.h"
 #include "GRAPHICS/CLayerFactory.h"
 #include "GRAPHICS/CNullRenderer.h"
 #include "GRAPHICS/CSurface.h"
@@ -17,8 +17,6 @@
 namespace {
 
 using namespace taliven;
-
-using bench::IpaGothicPath;
 
 // A 400-character Japanese page (Shift_JIS, 20 pixels, ruby at 10) in a 640 x 480 software target,
 // glyph cache warm. Arg 0: build and lay out the page, then draw it (a new page every frame);
@@ -36,7 +34,7 @@ void BM_TextLayoutJapanesePageWithRuby(benchmark::State& state)
     CLayerFactory layers(renderer);
     CTextRenderer text(fonts, &layers);
     CTextProperty& p = text.GetProperty();
-    p.face = p.rubyFace = IpaGothicPath();
+    p.face = p.rubyFace = test::FindIpaGothic();
     p.size = 20;
     p.rubySize = 10;
     const std::string sentence = babel::utf8_to_sjis("吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ、");
