@@ -3,8 +3,11 @@
 #include "script/CTalivenLuaHost.h"
 
 #include "GRAPHICS/TweenRegistry.h"
+#include "app/CDialog.h"
 #include "app/CGameWindow.h"
 #include "app/CInput.h"
+#include "app/IIme.h"
+#include "app/ITextField.h"
 #include "app/CProcessCommunication.h"
 #include "babel/babel.h"
 #include "base/CDynamicVariables.h"
@@ -64,6 +67,7 @@ CTaliven::CTaliven(CGameWindow& window)
       soundLoaders(std::make_unique<CSoundLoaders>(&stage->GetPackFileFactory())),
       http(std::make_unique<CTalivenHttpStandIn>()),
       luaBinding(std::make_unique<CLua>(std::make_unique<CTalivenLuaHost>(*this))),
+      dialog(std::make_unique<CDialog>()),
       window(window),
       scriptReader(ReadThroughPackFiles)
 {
@@ -220,6 +224,13 @@ void CTaliven::LayoutTextField()
         return;
     }
     stage->OnResize();
+    if (textField) {
+        // An empty text moves the field and keeps what was typed.
+        textField->Open(static_cast<int>(static_cast<float>(textFieldRect.GetLeft()) * stage->scale + stage->offsetX),
+                        static_cast<int>(static_cast<float>(textFieldRect.GetTop()) * stage->scale + stage->offsetY),
+                        static_cast<int>(static_cast<float>(textFieldRect.GetWidth()) * stage->scale),
+                        static_cast<int>(static_cast<float>(textFieldRect.GetHeight()) * stage->scale), "");
+    }
 }
 
 void CTaliven::OnWindowResized()

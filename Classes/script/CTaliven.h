@@ -33,7 +33,10 @@
 
 namespace taliven {
 
+class CDialog;
 class CGameWindow;
+class IIme;
+class ITextField;
 class CInput;
 class CProcessCommunication;
 class CLinkableTextRenderer;
@@ -235,6 +238,12 @@ public:
     std::string onLoadHook;
     std::unique_ptr<CTalivenHttpStandIn> http;
     std::unique_ptr<CLua> luaBinding;
+    std::unique_ptr<CDialog> dialog;
+    // The text entry of the ime tag: engine-drawn, or a field over the window; released the frame
+    // after Enter.
+    std::unique_ptr<IIme> imeInput;
+    std::unique_ptr<ITextField> textField;
+    uint32_t textInputsOpened = 0;
     std::unique_ptr<CProcessCommunication> debuggerChannel;
     int32_t videoSkipMode = 0;
     // The window title the caption tag last set, in the game's character set.
@@ -342,6 +351,17 @@ private:
     void TagAlreadyRead(CScriptBlock& block, bool restoring);
     void TagRclick(CScriptBlock& block, bool restoring);
     void TagAutoSave(CScriptBlock& block, bool restoring);
+    // Input and text-entry tags, slider widget tags.
+    void TagMouse(CScriptBlock& block, bool restoring);
+    void TagKeyConfig(CScriptBlock& block, bool restoring);
+    void TagIme(CScriptBlock& block, bool restoring);
+    void TagDialog(CScriptBlock& block, bool restoring);
+    void TagSlider(CScriptBlock& block, bool restoring);
+    void TagUiDel(CScriptBlock& block, bool restoring);
+    // The dialog's result in its variables (the text cut in the game's character set).
+    void StoreDialogResult(int button, const std::string& text);
+    // Closes the text entry of the ime tag, the text field and the dialog (at a boot).
+    void CloseTextInputs();
     // Handlers of the tag families still to come: each does nothing until its subsystem lands.
     void TagStandIn(CScriptBlock& block, bool restoring);
     void TagSetOnStandIn(CScriptBlock& block, bool restoring);

@@ -37,6 +37,8 @@ bool CTaliven::Boot()
         variables->PopScope();
     }
     pendingCalls.clear();
+    // An input still open would go on writing into the new game and resume a status it never had.
+    CloseTextInputs();
     macroFiles = {"macro.iet"};
     caret = CCaret(boot, 0);
     callStack.clear();
