@@ -291,6 +291,7 @@ void CSaveData::ReadGameState(CSerializer& archive)
 {
     CTaliven& t = owner;
     t.Boot();
+    t.scriptNamesFromSave = true;
 
     archive.ReadByte(t.autoModeAllowed, 1);
     archive.ReadIconInfoMap(t.autoModeIcons, 19);

@@ -7,6 +7,9 @@
 #include "app/CInput.h"
 #include "app/CProcessCommunication.h"
 #include "babel/babel.h"
+#include "net/CDebugActor.h"
+#include "net/CServerSocket.h"
+#include "net/CTalivenHttp.h"
 #include "base/CDynamicVariables.h"
 #include "base/CTalivenPackFile.h"
 #include "platform/audio/Audio.h"
@@ -61,7 +64,7 @@ CTaliven::CTaliven(CGameWindow& window)
       saveData(std::make_unique<CSaveData>(*this)),
       randomEngine(static_cast<std::mt19937::result_type>(std::time(nullptr))),
       soundLoaders(std::make_unique<CSoundLoaders>(&stage->GetPackFileFactory())),
-      http(std::make_unique<CTalivenHttpStandIn>()),
+      http(std::make_unique<CTalivenHttp>(*this)),
       luaBinding(std::make_unique<CLua>(std::make_unique<CTalivenLuaHost>(*this))),
       window(window),
       scriptReader(ReadThroughPackFiles)
@@ -81,6 +84,10 @@ CTaliven::CTaliven(CGameWindow& window)
 
 CTaliven::~CTaliven()
 {
+    // Connections and a running request go first: their replies read what follows.
+    debugServer.reset();
+    debugActorFactory.reset();
+    http.reset();
     scripts.clear();
     // The fades outlive the interpreter in the registry; none may reach a deleted manager.
     for (const auto& entry : seTweens) {
