@@ -273,8 +273,9 @@ bool CHttpSocket::ReadResponse(std::unique_ptr<char[]>& body, uint64_t& length, 
         started = true;
     }
     uint64_t received = 0;
+    bool bodyStarts = false;  // after the head the parser is fed once more, even with no bytes
     while (true) {
-        if (pendingLength == 0) {
+        if (pendingLength == 0 && !bodyStarts) {
             if (received >= kReadBudget) {
                 return false;
             }
@@ -299,6 +300,7 @@ bool CHttpSocket::ReadResponse(std::unique_ptr<char[]>& body, uint64_t& length, 
             pendingLength = count;
             receivedBuffers.push_back(std::move(buffer));
         }
+        bodyStarts = false;
         size_t used = 0;
         const CHttpResponseParser::Result result = parser.Feed(pending, pendingLength, used, *sink);
         pending += used;
@@ -308,6 +310,7 @@ bool CHttpSocket::ReadResponse(std::unique_ptr<char[]>& body, uint64_t& length, 
             break;
         case CHttpResponseParser::Result::Head: {
             statusCode = parser.GetStatusCode();
+            responseHeaders = parser.GetHeaders();
             const std::string* location = parser.FindHeader("location");
             if (!isPost && location &&
                 (statusCode == 301 || statusCode == 302 || statusCode == 303 || statusCode == 307)) {
@@ -318,6 +321,7 @@ bool CHttpSocket::ReadResponse(std::unique_ptr<char[]>& body, uint64_t& length, 
                 }
                 return false;  // the new request goes out with the next SendPending
             }
+            bodyStarts = true;
             break;
         }
         case CHttpResponseParser::Result::Complete:

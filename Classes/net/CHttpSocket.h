@@ -49,7 +49,8 @@ public:
     // bytes). True on failure, with the step's number recorded.
     [[nodiscard]] bool ReadResponse(std::unique_ptr<char[]>& body, uint64_t& length, bool& complete);
     int GetStatusCode() const { return statusCode; }
-    const std::map<std::string, std::string>& GetResponseHeaders() const { return parser.GetHeaders(); }
+    // The headers of the last response whose head arrived (lower-case names).
+    const std::map<std::string, std::string>& GetResponseHeaders() const { return responseHeaders; }
     const std::string& GetHost() const { return host; }
     uint16_t GetPort() const { return port; }
 
@@ -76,6 +77,7 @@ private:
     const char* pending = nullptr;
     size_t pendingLength = 0;
     int statusCode = 0;
+    std::map<std::string, std::string> responseHeaders;
     std::vector<std::pair<const char*, size_t>> bodyPieces;
     uint64_t bodyLength = 0;
     std::string outputFileName;

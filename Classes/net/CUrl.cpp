@@ -29,6 +29,7 @@ CUrl::CUrl(const std::string& text) : CFileName(text)
     const size_t colon = host.find(':');
     if (colon != std::string::npos) {
         portText = host.substr(colon + 1);
+        portMarked = true;
         host.erase(colon);
     }
     std::string rest = text.substr(hostEnd);
@@ -47,10 +48,10 @@ int CUrl::GetPort() const { return portText.empty() ? 0 : std::atoi(portText.c_s
 
 bool CUrl::HasValidPort() const
 {
-    if (portText.empty()) {
+    if (!portMarked) {
         return true;
     }
-    if (portText.size() > 5 || portText.find_first_not_of("0123456789") != std::string::npos) {
+    if (portText.empty() || portText.size() > 5 || portText.find_first_not_of("0123456789") != std::string::npos) {
         return false;
     }
     const int port = GetPort();

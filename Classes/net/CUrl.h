@@ -36,6 +36,7 @@ private:
     std::string scheme;
     std::string host;
     std::string portText;
+    bool portMarked = false;  // a ":" followed the host
     std::string query;
 };
 
