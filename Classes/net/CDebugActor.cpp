@@ -118,11 +118,12 @@ std::string CDebugActor::DumpVariables(const std::map<std::string, std::string>&
 std::string CDebugActor::Trace() const
 {
     auto line = [this](const CTaliven::CCaret& caret) {
+        // The index has moved past the block that ran last (for a saved position, its call).
         int number = 0;
+        const int index = caret.index > 0 ? caret.index - 1 : 0;
         auto found = core.scripts.find(caret.file);
-        if (found != core.scripts.end() && caret.index >= 0 &&
-            static_cast<size_t>(caret.index) < found->second.size()) {
-            number = found->second[static_cast<size_t>(caret.index)]->line;
+        if (found != core.scripts.end() && static_cast<size_t>(index) < found->second.size()) {
+            number = found->second[static_cast<size_t>(index)]->line;
         }
         return caret.file + "(" + IntToString(number) + "): \n";
     };

@@ -112,6 +112,13 @@ class Handler(BaseHTTPRequestHandler):
             self.close_now()
         elif route == "/zero":
             self.raw(b"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nab\0cd")
+        elif route == "/page":
+            # A page of another local origin whose script posts Lua to the debug server.
+            page = ("<html><body><script>fetch('http://127.0.0.1:%s/lua/f', {method: 'POST', "
+                    "body: \"function f(c) c:tag({'var', name='hit', data='browser'}) end\"})"
+                    ".catch(function () {}).then(function () { return fetch('/done'); });</script></body></html>"
+                    % q["port"]).encode()
+            self.raw(b"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: %d\r\n\r\n%s" % (len(page), page))
         elif route.startswith("/unison"):
             self.unison(q, body)
         else:
