@@ -17,19 +17,25 @@ std::vector<std::string> Segments(const std::string& path)
     return segments;
 }
 
-void AppendJsonString(std::string& out, const std::string& text, int charsetKind)
+void AppendJsonString(std::string& out, std::string_view text, int charsetKind)
 {
     static const char kHex[] = "0123456789abcdef";
     out += '"';
+    const char* const base = text.data();
+    const size_t size = text.size();
+    size_t run = 0;  // start of the bytes copied as they stand
     size_t i = 0;
-    while (i < text.size()) {
-        const size_t length = MbCharLength(text.data() + i, text.size() - i, charsetKind);
-        if (length > 1) {
-            out.append(text, i, length);  // a trail byte may equal "\" in Shift_JIS
-            i += length;
+    while (i < size) {
+        const unsigned char c = static_cast<unsigned char>(base[i]);
+        if (c >= 0x80) {
+            i += MbCharLength(base + i, size - i, charsetKind);  // a trail byte may equal "\" in Shift_JIS
             continue;
         }
-        const unsigned char c = static_cast<unsigned char>(text[i++]);
+        if (c >= 0x20 && c != '"' && c != '\\') {
+            ++i;
+            continue;
+        }
+        out.append(base + run, i - run);
         switch (c) {
         case '"':
             out += "\\\"";
@@ -47,15 +53,13 @@ void AppendJsonString(std::string& out, const std::string& text, int charsetKind
             out += "\\t";
             break;
         default:
-            if (c < 0x20) {
-                out += "\\u00";
-                out += kHex[c >> 4];
-                out += kHex[c & 15];
-            } else {
-                out += static_cast<char>(c);
-            }
+            out += "\\u00";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
         }
+        run = ++i;
     }
+    out.append(base + run, size - run);
     out += '"';
 }
 
@@ -100,9 +104,11 @@ bool CDebugActor::IsLocalRequest() const
     return *origin == "http://127.0.0.1" + suffix || *origin == "http://localhost" + suffix;
 }
 
-std::string CDebugActor::DumpVariables(const std::map<std::string, std::string>& variables, int charsetKind)
+std::string CDebugActor::DumpVariables(const std::vector<std::pair<std::string_view, std::string_view>>& variables,
+                                       int charsetKind)
 {
     std::string out = "{";
+    out.reserve(variables.size() * 48);
     bool first = true;
     for (const auto& [name, value] : variables) {
         out += first ? "\n\t" : ",\n\t";
@@ -148,8 +154,8 @@ void CDebugActor::OnGet(const std::string& requestPath)
     } else if (!segments.empty() && segments[0] == "trace") {
         reply = Trace();
     } else {
-        std::map<std::string, std::string> all;
-        core.variables->ToMap(all);
+        std::vector<std::pair<std::string_view, std::string_view>> all;
+        core.variables->ToSortedViews(all);
         reply = DumpVariables(all, core.charset);
     }
     SendResponse("200 OK", reply, false);

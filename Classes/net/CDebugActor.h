@@ -2,6 +2,10 @@
 
 #include "net/CHttpActor.h"
 
+#include <string_view>
+#include <utility>
+#include <vector>
+
 namespace taliven {
 
 class CTaliven;
@@ -20,7 +24,8 @@ public:
 
     // "{", then "\n\t\"name\": \"value\"" per variable with commas between, then "\n}\n"; names
     // and values escaped as JSON strings (multibyte characters of the charset left whole).
-    static std::string DumpVariables(const std::map<std::string, std::string>& variables, int charsetKind);
+    static std::string DumpVariables(const std::vector<std::pair<std::string_view, std::string_view>>& variables,
+                                     int charsetKind);
 
 private:
     bool IsLocalRequest() const;

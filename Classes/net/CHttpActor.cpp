@@ -239,18 +239,19 @@ void CHttpActor::SendResponseWithHeaders(const std::string& status, const std::s
     char date[64];
     std::snprintf(date, sizeof date, "%s, %02d %s %d %d:%02d:%02d GMT", kDays[utc.tm_wday], utc.tm_mday,
                   kMonths[utc.tm_mon], utc.tm_year + 1900, utc.tm_hour, utc.tm_min, utc.tm_sec);
-    std::string reply = "HTTP/1.1 " + status + "\r\nDate: " + date + "\r\nConnection: " +
+    std::string head = "HTTP/1.1 " + status + "\r\nDate: " + date + "\r\nConnection: " +
                         (keepAlive ? "Keep-Alive" : "close") + "\r\nContent-Type: text/plain; charset=" + charset +
                         "\r\nX-Content-Type-Options: nosniff\r\nContent-Length: " + std::to_string(text.size()) +
                         "\r\n";
     for (const auto& [name, value] : extra) {
-        reply += name + ": " + value + "\r\n";
+        head += name + ": " + value + "\r\n";
     }
-    reply += "\r\n";
-    reply += text;
-    auto buffer = std::make_unique_for_overwrite<char[]>(reply.size());
-    std::memcpy(buffer.get(), reply.data(), reply.size());
-    QueueSend(std::move(buffer), static_cast<uint32_t>(reply.size()));
+    head += "\r\n";
+    const size_t size = head.size() + text.size();
+    auto buffer = std::make_unique_for_overwrite<char[]>(size);
+    std::memcpy(buffer.get(), head.data(), head.size());
+    std::memcpy(buffer.get() + head.size(), text.data(), text.size());
+    QueueSend(std::move(buffer), static_cast<uint32_t>(size));
     if (!keepAlive) {
         closeAfterSend = true;
     }

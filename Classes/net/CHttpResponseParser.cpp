@@ -109,16 +109,31 @@ bool CHttpResponseParser::CollectHead(const char*& data, const char* end, size_t
 {
     const size_t before = headText.size();
     const size_t room = limit + 4 > before ? limit + 4 - before : 0;
-    const size_t take = std::min(static_cast<size_t>(end - data), room);
-    headText.append(data, take);
-    const size_t at = headText.find("\r\n\r\n", before >= 3 ? before - 3 : 0);
-    if (at != std::string::npos) {
-        const size_t kept = at + 4;
-        data += kept - before;
-        headText.resize(kept);
+    const std::string_view piece(data, std::min(static_cast<size_t>(end - data), room));
+    // The empty line may start in the bytes kept from the pieces before.
+    size_t found = std::string_view::npos;
+    const size_t tail = std::min<size_t>(before, 3);
+    if (tail > 0) {
+        std::string joint = headText.substr(before - tail);
+        joint.append(piece.substr(0, 3));
+        const size_t at = joint.find("\r\n\r\n");
+        if (at != std::string::npos) {
+            found = at + 4 - tail;
+        }
+    }
+    if (found == std::string_view::npos) {
+        const size_t at = piece.find("\r\n\r\n");
+        if (at != std::string_view::npos) {
+            found = at + 4;
+        }
+    }
+    if (found != std::string_view::npos) {
+        headText.append(piece.data(), found);
+        data += found;
         return true;
     }
-    data += take;
+    headText.append(piece);
+    data += piece.size();
     return false;
 }
 
@@ -220,19 +235,27 @@ CHttpResponseParser::Result CHttpResponseParser::ReadChunkSize(const char*& data
     if (chunkLine.size() + take > kMaxChunkLine) {
         return Fail(kErrorBadChunk);
     }
-    chunkLine.append(data, take);
-    data += take;
     if (!lineFeed) {
+        chunkLine.append(data, take);
+        data += take;
         return Result::NeedMore;
     }
-    const size_t length = chunkLine.size();
-    if (length < 2 || chunkLine[length - 2] != '\r') {
+    // A line that arrived whole is read where it lies.
+    const char* line = data;
+    size_t length = take;
+    if (!chunkLine.empty()) {
+        chunkLine.append(data, take);
+        line = chunkLine.data();
+        length = chunkLine.size();
+    }
+    data += take;
+    if (length < 2 || line[length - 2] != '\r') {
         return Fail(kErrorBadChunk);
     }
     uint64_t size = 0;
     size_t i = 0;
     for (; i < length - 2; ++i) {
-        const int digit = HexValue(chunkLine[i]);
+        const int digit = HexValue(line[i]);
         if (digit < 0) {
             break;
         }
@@ -241,7 +264,7 @@ CHttpResponseParser::Result CHttpResponseParser::ReadChunkSize(const char*& data
         }
         size = size * 16 + static_cast<uint64_t>(digit);
     }
-    if (i == 0 || (i < length - 2 && chunkLine[i] != ';' && !IsSpace(chunkLine[i]))) {
+    if (i == 0 || (i < length - 2 && line[i] != ';' && !IsSpace(line[i]))) {
         return Fail(kErrorBadChunk);
     }
     chunkLine.clear();
@@ -327,6 +350,11 @@ CHttpResponseParser::Result CHttpResponseParser::Feed(const char* data, size_t l
             }
             continue;
         case STATE_CHUNK_END:
+            if (chunkEndSeen == 0 && end - p >= 2 && p[0] == '\r' && p[1] == '\n') {
+                p += 2;
+                state = STATE_CHUNK_SIZE;
+                continue;
+            }
             while (p < end && chunkEndSeen < 2) {
                 if (*p != "\r\n"[chunkEndSeen]) {
                     result = Fail(kErrorBadChunk);

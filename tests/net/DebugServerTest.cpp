@@ -89,8 +89,8 @@ TEST_F(DebugServerFake, RoutesAnswerWithPlainTextAndValidJson) {
   EXPECT_EQ(Body(trace->sent), "main.iet(1): \n");
   EXPECT_NE(Body(dump->sent).find("\n\t\"x\": \"a \\\"quoted\\\" value\""), std::string::npos) << dump->sent;
   EXPECT_EQ(CDebugActor::DumpVariables({}, 0), "{\n}\n");
-  EXPECT_EQ(CDebugActor::DumpVariables({{"a\"b", "back\\slash\nline\ttab\x01\x95\\"}}, 0),
-            "{\n\t\"a\\\"b\": \"back\\\\slash\\nline\\ttab\\u0001\x95\\\"\n}\n");
+  EXPECT_EQ(CDebugActor::DumpVariables({{"a\"b", "back\\slash\nline\ttab\x01\x95\\"}, {"z", "\\"}}, 0),
+            "{\n\t\"a\\\"b\": \"back\\\\slash\\nline\\ttab\\u0001\x95\\\",\n\t\"z\": \"\\\\\"\n}\n");
 }
 
 TEST_F(DebugServerFake, RequestsInPiecesAndTwoInOnePieceAreAnsweredInOrder) {
