@@ -230,6 +230,20 @@ CHttpResponseParser::Result CHttpResponseParser::StartBody()
 
 CHttpResponseParser::Result CHttpResponseParser::ReadChunkSize(const char*& data, const char* end)
 {
+    if (chunkLine.empty()) {
+        // The usual line, hexadecimal digits and CR LF within this piece, is read in one pass.
+        const char* p = data;
+        uint64_t size = 0;
+        int digit;
+        while (p < end && p - data < 16 && (digit = HexValue(*p)) >= 0) {
+            size = size * 16 + static_cast<uint64_t>(digit);
+            ++p;
+        }
+        if (p > data && end - p >= 2 && p[0] == '\r' && p[1] == '\n' && size <= maxBody - bodyLength) {
+            data = p + 2;
+            return StartChunk(size);
+        }
+    }
     const char* lineFeed = static_cast<const char*>(std::memchr(data, '\n', static_cast<size_t>(end - data)));
     const size_t take = lineFeed ? static_cast<size_t>(lineFeed - data) + 1 : static_cast<size_t>(end - data);
     if (chunkLine.size() + take > kMaxChunkLine) {
@@ -268,14 +282,19 @@ CHttpResponseParser::Result CHttpResponseParser::ReadChunkSize(const char*& data
         return Fail(kErrorBadChunk);
     }
     chunkLine.clear();
+    if (size > maxBody - bodyLength) {
+        return Fail(kErrorBodyTooLarge);
+    }
+    return StartChunk(size);
+}
+
+CHttpResponseParser::Result CHttpResponseParser::StartChunk(uint64_t size)
+{
     if (size == 0) {
         // Trailers are read and dropped; an empty line ends them.
         headText = "\r\n";
         state = STATE_TRAILERS;
         return Result::NeedMore;
-    }
-    if (size > maxBody - bodyLength) {
-        return Fail(kErrorBodyTooLarge);
     }
     remaining = size;
     state = STATE_CHUNK_DATA;

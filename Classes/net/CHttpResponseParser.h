@@ -84,6 +84,7 @@ private:
     bool ParseHead();
     Result StartBody();
     Result ReadChunkSize(const char*& data, const char* end);
+    Result StartChunk(uint64_t size);
 
     STATE state = STATE_HEAD;
     int error = 0;

@@ -2,6 +2,7 @@
 
 #include "script/CScriptBlock.h"
 
+#include <map>
 #include <memory>
 #include <string>
 
