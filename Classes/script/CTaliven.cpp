@@ -12,6 +12,9 @@
 #include "babel/babel.h"
 #include "base/CDynamicVariables.h"
 #include "base/CTalivenPackFile.h"
+#include "net/CDebugActor.h"
+#include "net/CServerSocket.h"
+#include "net/CTalivenHttp.h"
 #include "platform/audio/Audio.h"
 #include "platform/os/OsServices.h"
 #include "sound/CVorbisLoader.h"
@@ -65,7 +68,7 @@ CTaliven::CTaliven(CGameWindow& window)
       randomEngine(static_cast<std::mt19937::result_type>(std::time(nullptr))),
       glyphHolder(std::make_shared<CTalivenLayer>(stage->surfaceManager)),
       soundLoaders(std::make_unique<CSoundLoaders>(&stage->GetPackFileFactory())),
-      http(std::make_unique<CTalivenHttpStandIn>()),
+      http(std::make_unique<CTalivenHttp>(*this)),
       luaBinding(std::make_unique<CLua>(std::make_unique<CTalivenLuaHost>(*this))),
       dialog(std::make_unique<CDialog>()),
       window(window),
@@ -86,6 +89,10 @@ CTaliven::CTaliven(CGameWindow& window)
 
 CTaliven::~CTaliven()
 {
+    // Connections and a running request go first: their replies read what follows.
+    debugServer.reset();
+    debugActorFactory.reset();
+    http.reset();
     scripts.clear();
     // The fades outlive the interpreter in the registry; none may reach a deleted manager.
     for (const auto& entry : seTweens) {

@@ -9,7 +9,6 @@
 #include "script/CScriptBlock.h"
 #include "script/CTalivenCaret.h"
 #include "script/CTalivenGlyphInfo.h"
-#include "script/CTalivenHttpStandIn.h"
 #include "script/CTalivenIconInfo.h"
 #include "script/CTalivenVariables.h"
 #include "sound/CSoundLoaders.h"
@@ -40,6 +39,9 @@ class ITextField;
 class CInput;
 class CProcessCommunication;
 class CLinkableTextRenderer;
+class CTalivenHttp;
+class CServerSocket;
+class CDebugActorFactory;
 
 // The scenario interpreter: loads scenario files, runs their blocks frame by frame through its
 // status machine, dispatches tags to their handlers or to macros, and owns every long-lived object
@@ -157,6 +159,8 @@ public:
     std::vector<std::string> macroFiles;
     std::map<std::string, std::unordered_set<int>> readBlocks;
     bool readTracking = true;
+    // Set from the load of a game save until the next boot: script names may come from the save.
+    bool scriptNamesFromSave = false;
     bool currentBlockRead = false;
     CCaret caret;
     std::deque<CCaret> callStack;
@@ -236,7 +240,7 @@ public:
     std::string onClickWaitOutHook;
     std::string onSaveHook;
     std::string onLoadHook;
-    std::unique_ptr<CTalivenHttpStandIn> http;
+    std::unique_ptr<CTalivenHttp> http;
     std::unique_ptr<CLua> luaBinding;
     std::unique_ptr<CDialog> dialog;
     // The text entry of the ime tag: engine-drawn, or a field over the window; released the frame
@@ -244,6 +248,9 @@ public:
     std::unique_ptr<IIme> imeInput;
     std::unique_ptr<ITextField> textField;
     uint32_t textInputsOpened = 0;
+    // The debug server (none unless ini.DebugServer is a port from 1024 to 49151) and its factory.
+    std::unique_ptr<CDebugActorFactory> debugActorFactory;
+    std::unique_ptr<CServerSocket> debugServer;
     std::unique_ptr<CProcessCommunication> debuggerChannel;
     int32_t videoSkipMode = 0;
     // The window title the caption tag last set, in the game's character set.
@@ -367,7 +374,13 @@ private:
     void TagSetOnStandIn(CScriptBlock& block, bool restoring);
     void TagDelOnStandIn(CScriptBlock& block, bool restoring);
     void TagLinkResetStandIn(CScriptBlock& block, bool restoring);
-    void TagHttpStandIn(CScriptBlock& block, bool restoring);
+    // Network tags.
+    void TagHttp(CScriptBlock& block, bool restoring);
+    void TagUnison(CScriptBlock& block, bool restoring);
+    // Starts, keeps or replaces the debug server for ini.DebugServer; while the server is being
+    // polled (a request it serves reached a boot) the change waits until the poll has returned.
+    void SettleDebugServer();
+    bool debugServerUnsettled = false;
     // Layer tags.
     void TagLayerCreate(CScriptBlock& block, bool restoring);
     void TagLayerDelete(CScriptBlock& block, bool restoring);
