@@ -5,7 +5,6 @@
 // an open face reads and parses no font file (file_reads stays 0); a pre-rendered glyph miss costs
 // at most 1.5 times the FreeType back end's miss.
 #include <benchmark/benchmark.h>
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -24,6 +23,7 @@
 #include "GRAPHICS/CSurfaceFactory.h"
 #include "babel/babel.h"
 #include "base/CFileFactory.h"
+#include "tests/text/RealFont.h"
 #include "text/CFontRenderer.h"
 #include "text/CFreeTypeFont.h"
 #include "text/CRenderedFont.h"
@@ -32,23 +32,6 @@
 namespace {
 
 using namespace taliven;
-
-std::string IpaGothicPath()
-{
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("IPAGothic"));
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcChar8* file = nullptr;
-    std::string path;
-    if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
-        path = reinterpret_cast<const char*>(file);
-    if (match)
-        FcPatternDestroy(match);
-    FcPatternDestroy(pattern);
-    return path;
-}
 
 // 256 Shift_JIS kana and kanji codes, the mix of message text.
 const std::vector<uint16_t>& SjisCodes()
@@ -81,7 +64,7 @@ constexpr int kIterations = 40000; // each miss takes atlas room that is never g
 
 void BM_FreeTypeLoadAndRender(benchmark::State& state)
 {
-    const std::string path = IpaGothicPath();
+    const std::string path = test::FindIpaGothic();
     // A face over the file's bytes in memory, as the engine's back end opens it.
     std::vector<unsigned char> bytes;
     if (FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "rb")) {
@@ -117,7 +100,7 @@ void BM_FontRendererGlyphCacheMiss(benchmark::State& state)
 {
     static CFileFactory files;
     static CSurfaceFactory surfaces;
-    const std::string path = IpaGothicPath();
+    const std::string path = test::FindIpaGothic();
     CFontRenderer renderer({std::make_shared<CFreeTypeFont>(files)}, &surfaces);
     if (renderer.SelectFont(path.c_str(), 128, 24, false, false, false, false, false)) {
         state.SkipWithError("IPA Gothic not found");
@@ -140,7 +123,7 @@ void BM_GlyphCacheMissAgainstFreeType(benchmark::State& state)
 {
     static CFileFactory files;
     static CSurfaceFactory surfaces;
-    const std::string path = IpaGothicPath();
+    const std::string path = test::FindIpaGothic();
     CFontRenderer renderer({std::make_shared<CFreeTypeFont>(files)}, &surfaces);
     std::vector<unsigned char> bytes;
     if (FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "rb")) {
@@ -193,7 +176,7 @@ void BM_FontRendererGlyphCacheMissOutlineShadow(benchmark::State& state)
 {
     static CFileFactory files;
     static CSurfaceFactory surfaces;
-    const std::string path = IpaGothicPath();
+    const std::string path = test::FindIpaGothic();
     CFontRenderer renderer({std::make_shared<CFreeTypeFont>(files)}, &surfaces);
     if (renderer.SelectFont(path.c_str(), 128, 24, false, false, false, false, false)) {
         state.SkipWithError("IPA Gothic not found");
@@ -216,7 +199,7 @@ void BM_FontRendererGlyphCacheHit(benchmark::State& state)
 {
     static CFileFactory files;
     static CSurfaceFactory surfaces;
-    const std::string path = IpaGothicPath();
+    const std::string path = test::FindIpaGothic();
     CFontRenderer renderer({std::make_shared<CFreeTypeFont>(files)}, &surfaces);
     if (renderer.SelectFont(path.c_str(), 128, 24, false, false, false, false, false)) {
         state.SkipWithError("IPA Gothic not found");
@@ -257,7 +240,7 @@ void BM_SelectOpenFreeTypeFace(benchmark::State& state)
 {
     CCountingFactory files;
     CSurfaceFactory surfaces;
-    const std::string path = IpaGothicPath();
+    const std::string path = test::FindIpaGothic();
     CFontRenderer renderer({std::make_shared<CFreeTypeFont>(files)}, &surfaces);
     if (renderer.SelectFont(path.c_str(), 128, 24, false, false, false, false, false)) {
         state.SkipWithError("IPA Gothic not found");
@@ -307,7 +290,7 @@ const std::string& RenderedFace()
     static const std::string face = []() -> std::string {
         CFileFactory files;
         CFreeTypeFont font(files);
-        if (font.Create(IpaGothicPath().c_str(), 128, 24, false, false, false))
+        if (font.Create(test::FindIpaGothic().c_str(), 128, 24, false, false, false))
             return "";
         std::vector<std::pair<int, std::vector<unsigned char>>> records;
         std::vector<uint16_t> codes = SjisCodes();
@@ -358,7 +341,7 @@ void BM_RenderedGlyphMissAgainstFreeType(benchmark::State& state)
     static CSurfaceFactory surfaces;
     static CGraphicLoaders loaders(&files);
     static const bool registered = !loaders.AddLoader(new CPng());
-    const std::string path = IpaGothicPath();
+    const std::string path = test::FindIpaGothic();
     CFontRenderer freeType({std::make_shared<CFreeTypeFont>(files)}, &surfaces);
     CFontRenderer rendered({std::make_shared<CRenderedFont>(&loaders, &files)}, &surfaces);
     if (!registered || RenderedFace().empty() ||
