@@ -300,13 +300,18 @@ bool FfmpegMovie::OpenResampler()
         return true;
     AVChannelLayout out{};
     av_channel_layout_default(&out, 2);
-    const int failed = audioCodec->sample_rate <= 0 ||
+    bool failed = audioCodec->sample_rate <= 0 ||
         swr_alloc_set_opts2(&resampler, &out, AV_SAMPLE_FMT_S16, voice->GetRate(), &in, audioCodec->sample_fmt,
-                            audioCodec->sample_rate, 0, nullptr) < 0 ||
-        swr_init(resampler) < 0;
+                            audioCodec->sample_rate, 0, nullptr) < 0;
+    // Mono sound is heard at its own level from both sides, not 3 dB down as a centre channel.
+    if (!failed && in.nb_channels == 1) {
+        const double both[2] = {1.0, 1.0};
+        failed = swr_set_matrix(resampler, both, 1) < 0;
+    }
+    failed = failed || swr_init(resampler) < 0;
     av_channel_layout_uninit(&in);
     av_channel_layout_uninit(&out);
-    return failed != 0;
+    return failed;
 }
 
 bool FfmpegMovie::IsOverLocked() const

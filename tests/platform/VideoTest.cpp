@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -138,15 +139,20 @@ TEST_F(MovieTest, TheSoundIsHeardAndItsTimeDrivesThePictures)
     // What the device played: about a second of the tone, then silence.
     device->Step(44100 / 5);
     const std::vector<int16_t> heard = device->TakeOutput();
-    const size_t window = 4410;
+    const size_t window = 4400;
     std::vector<double> levels;
     for (size_t at = 0; at + window <= heard.size() / 2; at += window)
         levels.push_back(ToneLevel(heard, at, window, 44100, MovieFolder::kToneHz));
-    int loud = 0;
-    for (double level : levels)
-        loud += level > 2000.0;
-    EXPECT_GE(loud, 8);
-    EXPECT_LE(loud, 11);
+    std::vector<double> loud;
+    for (double level : levels) {
+        if (level > 2000.0)
+            loud.push_back(level);
+    }
+    EXPECT_GE(loud.size(), 8u);
+    EXPECT_LE(loud.size(), 11u);
+    // ffmpeg's sine is an eighth of full scale; mono sound is heard at its level on both sides.
+    std::sort(loud.begin(), loud.end());
+    EXPECT_NEAR(loud[loud.size() / 2], 4096.0, 4096.0 * 0.1);
     EXPECT_LT(levels.back(), 200.0);  // silence once the movie has ended
 }
 

@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """Plays a sound game of tests/games through SDL's disk audio driver and checks what was heard.
 
-The games' sounds are written here (a 440 Hz music track and an 880 Hz beep); the engine runs
-headless in a temporary copy of the game, its log must equal expected.txt, and the recorded output
-must hold what the game plays:
+The games' sounds are written here (a 440 Hz music track and an 880 Hz beep), and a game's
+pixels.py makes its other files; the engine runs headless in a temporary copy of the game, its log
+must equal expected.txt, and the recorded output must hold what the game plays:
   sound      the music at half gain, the beep over it at full gain, then the music's one-second
              sine-in fade into silence;
   soundload  the music, half a second of silence after it is stopped, then the music again once
-             the game saved while it played is loaded.
+             the game saved while it played is loaded;
+  video      the 441 Hz tone of a one-second movie for about a second, and at most a blip of the
+             long movie that command skip ends in its first frame.
 """
 import argparse
 import array
@@ -113,6 +115,40 @@ def check_load(raw_path):
     return problems
 
 
+def check_video(raw_path):
+    with open(raw_path, "rb") as raw:
+        stereo = array.array("h")
+        stereo.frombytes(raw.read())
+    if sys.byteorder != "little":
+        stereo.byteswap()
+    left = stereo[0::2]
+    window = 2000  # 20 whole cycles of 441 Hz
+    k = 2 * math.cos(2 * math.pi * 441.0 / RATE)
+    levels = []
+    for start in range(0, len(left) - window, window):
+        s1 = s2 = 0.0
+        for i in range(start, start + window):
+            s1, s2 = left[i] + k * s1 - s2, s1
+        levels.append(2 * math.sqrt(max(s1 * s1 + s2 * s2 - k * s1 * s2, 0.0)) / window)
+    seconds = window / RATE
+    # ffmpeg's sine source is an eighth of full scale; AAC keeps it within a few per cent.
+    heard = runs(levels, 4096 / 2)
+    if not heard:
+        return ["the movie's tone is never heard"]
+    longest = max(heard, key=lambda r: r[1] - r[0])
+    length = (longest[1] - longest[0] + 1) * seconds
+    problems = []
+    if not 0.85 <= length <= 1.2:
+        problems.append("the movie's tone is heard for %.2f s, not about 1 s" % length)
+    level = sorted(levels[longest[0] + 1:longest[1]])[(longest[1] - longest[0] - 1) // 2]
+    if abs(level - 4096) > 4096 * 0.15:
+        problems.append("the movie's tone is heard at %.0f, not about 4096" % level)
+    rest = sum(last - first + 1 for first, last in heard if [first, last] != longest) * seconds
+    if rest > 0.2:
+        problems.append("%.2f s of tone besides the movie's second (a skipped movie played on?)" % rest)
+    return problems
+
+
 def check(raw_path):
     music, beep = tones(raw_path)
     half = FILE_LEVEL / 2
@@ -176,6 +212,9 @@ def main():
         write_tone(os.path.join(work, "beep.wav"), BEEP_HZ, 0.4, FILE_LEVEL)
         engine = os.path.join(work, os.path.basename(args.engine))
         shutil.copy(args.engine, engine)
+        pixels = os.path.join(args.game, "pixels.py")
+        if os.path.exists(pixels):
+            subprocess.run([sys.executable, pixels, "make", work], check=True)
         raw = os.path.join(work, "heard.raw")
         env = dict(os.environ, SDL_VIDEODRIVER="offscreen", SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=raw)
         run = subprocess.run([engine], cwd=work, env=env, capture_output=True, timeout=60)
@@ -186,7 +225,8 @@ def main():
             if run.stdout != expected.read():
                 print("the log differs from expected.txt:\n" + run.stdout.decode(errors="replace"))
                 return 1
-        problems = (check_load if os.path.basename(os.path.normpath(args.game)) == "soundload" else check)(raw)
+        game = os.path.basename(os.path.normpath(args.game))
+        problems = {"soundload": check_load, "video": check_video}.get(game, check)(raw)
         for problem in problems:
             print(problem)
         return 1 if problems else 0
