@@ -372,8 +372,9 @@ bool CTaliven::RunWaitChecks(uint32_t now, bool& done)
     } else if (caret.waitSound) {
         finished = seManager->IsPlaying(static_cast<uint32_t>(caret.waitSoundId)) == 0;
     } else if (caret.waitVideo) {
-        // No such layer ends the wait; movie layers come with the graphics subsystem.
-        finished = !stage->HasLayer(caret.waitVideoName);
+        // The wait ends with the layer's animation, or at once for a layer that is none.
+        std::shared_ptr<CTalivenLayer> layer;
+        finished = stage->rootLayer->GetLayer(caret.waitVideoName, layer) || !layer->IsMoviePlaying();
     }
     if (finished) {
         ChangeStatus(STATUS_RUN);

@@ -82,6 +82,8 @@ public:
     virtual bool HasNewPicture() const = 0;
     // The movie time in microseconds from the start of the movie.
     virtual int64_t GetTime() const = 0;
+    // The time of the picture shown; -1 before the first.
+    virtual int64_t GetPictureTime() const = 0;
     // Scales the current picture into `placement` of a target `width` x `height` with rows of
     // `pitch` bytes; what the picture leaves uncovered becomes black.
     virtual void Draw(unsigned char* pixels, int width, int height, int pitch, const Placement& placement) = 0;

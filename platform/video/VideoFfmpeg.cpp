@@ -77,14 +77,15 @@ public:
 
     bool OpenFile(const std::string& path, std::string& error);
 
-    int GetWidth() const override { return videoCodec ? videoCodec->width : 0; }
-    int GetHeight() const override { return videoCodec ? videoCodec->height : 0; }
+    int GetWidth() const override { return pictureWidth; }
+    int GetHeight() const override { return pictureHeight; }
     void GetAspectRatio(int& x, int& y) const override;
     bool HasSound() const override { return audioCodec != nullptr; }
     void Start() override;
     State Poll() override;
     bool HasNewPicture() const override { return newPicture; }
     int64_t GetTime() const override { return clockUs; }
+    int64_t GetPictureTime() const override { return currentUs; }
     void Draw(unsigned char* pixels, int width, int height, int pitch, const Placement& placement) override;
     Statistics GetStatistics() const override;
 
@@ -104,7 +105,7 @@ private:
     bool NeedsMoreLocked() const;
     void Run();
     void ShowDue(int64_t clock);
-    bool IsOverLocked() const;
+    bool IsQueueFull() const;
     bool Scale(const AVFrame& frame, unsigned char* target, int pitch, int width, int height);
 
     static int Interrupt(void* self);
@@ -120,6 +121,9 @@ private:
     AVFrame* decoded = nullptr;
     int64_t originUs = 0;
     int64_t pictureUs = 40000;
+    AVRational shape{0, 0};
+    int pictureWidth = 0;
+    int pictureHeight = 0;
     int errorsInRow = 0;
 
     // Decoder side. `lock` guards the pictures, the flags and the end time; the sound queue
@@ -145,6 +149,7 @@ private:
     bool ended = false;
     bool newPicture = false;
     AVFrame* current = nullptr;
+    int64_t currentUs = -1;
     int64_t clockUs = 0;
     int64_t lastTimerUs = 0;
     int64_t lastHeardUs = -1;
@@ -226,6 +231,16 @@ bool FfmpegMovie::OpenFile(const std::string& path, std::string& error)
         const AVRational rate = av_guess_frame_rate(format, format->streams[video], nullptr);
         if (rate.num > 0 && rate.den > 0)
             pictureUs = std::clamp<int64_t>(av_rescale_q(1, av_inv_q(rate), kMicroseconds), 1000, 1000000);
+        // The shape is read before the decoding thread starts; the demuxer owns the stream after.
+        AVRational sample = av_guess_sample_aspect_ratio(format, format->streams[video], nullptr);
+        if (sample.num <= 0 || sample.den <= 0)
+            sample = AVRational{1, 1};
+        pictureWidth = std::max(videoCodec->width, 0);
+        pictureHeight = std::max(videoCodec->height, 0);
+        if (videoCodec->width > 0 && videoCodec->height > 0) {
+            av_reduce(&shape.num, &shape.den, int64_t(videoCodec->width) * sample.num,
+                      int64_t(videoCodec->height) * sample.den, 1 << 30);
+        }
         const int64_t bytes = int64_t(std::max(videoCodec->width, 1)) * std::max(videoCodec->height, 1) * 2;
         picturesMost = static_cast<size_t>(std::clamp<int64_t>(kPictureBytesMost / bytes, int64_t(kPicturesWanted),
                                                                int64_t(kPicturesMost)));
@@ -256,7 +271,7 @@ bool FfmpegMovie::OpenFile(const std::string& path, std::string& error)
     for (int i = 0; i < kPrerollPacketsMost && !inputDone; ++i) {
         const bool havePicture = videoIndex < 0 || !pictures.empty();
         const bool haveSound = !sound || sound->GetFrames() >= soundWanted;
-        if ((havePicture && haveSound) || IsOverLocked())
+        if ((havePicture && haveSound) || IsQueueFull())
             break;
         Step();
     }
@@ -314,7 +329,7 @@ bool FfmpegMovie::OpenResampler()
     return failed;
 }
 
-bool FfmpegMovie::IsOverLocked() const
+bool FfmpegMovie::IsQueueFull() const
 {
     const bool picturesFull = videoIndex >= 0 && pictures.size() >= picturesMost;
     const bool soundFull = sound && sound->GetFrames() >= int64_t(voice->GetRate()) * kSoundMostMs / 1000;
@@ -354,8 +369,13 @@ void FfmpegMovie::Step()
     if (result == AVERROR(EAGAIN))
         return;
     if (result < 0) {
-        // The end of the file, a cut file, a read error or a stop all end the input.
-        FinishInput();
+        // The end of the file, a cut file or a read error ends the input; a stop ends it at once.
+        if (stopping) {
+            std::lock_guard<std::mutex> guard(lock);
+            inputDone = true;
+        } else {
+            FinishInput();
+        }
         return;
     }
     if (packet->stream_index == videoIndex)
@@ -496,15 +516,6 @@ void FfmpegMovie::PushSound(const AVFrame* frame)
 
 void FfmpegMovie::GetAspectRatio(int& x, int& y) const
 {
-    x = y = 0;
-    if (!videoCodec || videoCodec->width <= 0 || videoCodec->height <= 0)
-        return;
-    AVRational sample = av_guess_sample_aspect_ratio(format, format->streams[videoIndex], nullptr);
-    if (sample.num <= 0 || sample.den <= 0)
-        sample = AVRational{1, 1};
-    AVRational shape{0, 1};
-    av_reduce(&shape.num, &shape.den, int64_t(videoCodec->width) * sample.num, int64_t(videoCodec->height) * sample.den,
-              1 << 30);
     x = shape.num;
     y = shape.den;
 }
@@ -594,12 +605,14 @@ State FfmpegMovie::Poll()
 void FfmpegMovie::ShowDue(int64_t clock)
 {
     AVFrame* due = nullptr;
+    int64_t dueUs = 0;
     {
         std::lock_guard<std::mutex> guard(lock);
         while (!pictures.empty() && pictures.front().us <= clock) {
             av_frame_free(&due);
             ++picturesTaken;
             due = pictures.front().frame;
+            dueUs = pictures.front().us;
             pictures.pop_front();
         }
     }
@@ -607,6 +620,7 @@ void FfmpegMovie::ShowDue(int64_t clock)
         return;
     av_frame_free(&current);
     current = due;
+    currentUs = dueUs;
     newPicture = true;
 }
 
