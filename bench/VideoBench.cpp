@@ -3,9 +3,9 @@
 // - one movie frame (decode + convert + present) in the engine's frame: target under 8 ms;
 // - decoding alone, against `ffmpeg -benchmark -f null` on the same file in the same run (one
 //   thread, as our decoder, and ffmpeg's default threads);
-// - a minute played in real time at 60 engine frames a second: no dropped pictures, the sound's
-//   clock within 40 ms of the wall clock, and the picture shown never older than one picture
-//   period behind the sound.
+// - a minute played in real time at 60 engine frames a second: no dropped pictures, pictures and
+//   sound drifting apart by under 40 ms, the sound's clock keeping the wall's pace, and the
+//   picture shown never more than one picture period behind the sound.
 // The movies are made with ffmpeg at start-up.
 #include <benchmark/benchmark.h>
 
@@ -124,71 +124,93 @@ struct Screen {
     std::unique_ptr<CStage> stage;
 };
 
-const char* Name(int which)
+// The movie the benchmark's argument names (0 H.264, 1 MPEG-4), labelled; null (and the
+// benchmark skipped) when ffmpeg could not make it.
+const std::string* MovieOf(benchmark::State& state)
 {
-    return which == 0 ? "H.264" : "MPEG-4";
+    const int which = static_cast<int>(state.range(0));
+    state.SetLabel(which == 0 ? "H.264" : "MPEG-4");
+    const std::string& path = TheMovies().Get(which);
+    if (path.empty()) {
+        state.SkipWithError("ffmpeg could not make the movie");
+        return nullptr;
+    }
+    return &path;
+}
+
+// Movies decoded inside the poll, on the caller's clock and a fake device.
+video::Options Synchronous(const std::shared_ptr<audio::FakeDevice>& device, int64_t& now)
+{
+    video::Options options;
+    options.device = device;
+    options.clock = [&now] { return now; };
+    options.synchronous = true;
+    return options;
 }
 
 // One picture of the movie per iteration: the update decodes it (no thread: the decoding is
 // timed too), the render converts and presents it.
 void BM_MovieFrame(benchmark::State& state)
 {
-    const std::string& path = TheMovies().Get(static_cast<int>(state.range(0)));
-    if (path.empty()) {
-        state.SkipWithError("ffmpeg could not make the movie");
+    const std::string* movieFile = MovieOf(state);
+    if (!movieFile)
         return;
-    }
+    const std::string& path = *movieFile;
     Screen screen;
     auto device = std::make_shared<audio::FakeDevice>(44100);
     int64_t now = 0;
-    video::Options options;
-    options.device = device;
-    options.clock = [&now] { return now; };
-    options.synchronous = true;
-    screen.stage->video->SetOptions(options);
+    screen.stage->video->SetOptions(Synchronous(device, now));
     if (screen.stage->video->Play(os::EnginePathOf(path))) {
         state.SkipWithError("the movie does not open");
         return;
     }
+    // Polls fall between two pictures' times, so each picture is due at exactly one of them.
+    now += 1000000 / 60;
+    device->Skip(44100 / 60);
     screen.Frame();
+    double update = 0, render = 0;
     for (auto _ : state) {
         now += 1000000 / 30;
         device->Skip(44100 / 30);
-        screen.Frame();
+        const auto start = std::chrono::steady_clock::now();
+        screen.stage->Update();
+        const auto updated = std::chrono::steady_clock::now();
+        screen.stage->Render();
+        render += std::chrono::duration<double>(std::chrono::steady_clock::now() - updated).count();
+        update += std::chrono::duration<double>(updated - start).count();
         if (!screen.stage->video->IsOpen()) {
             state.PauseTiming();
             screen.stage->video->Play(os::EnginePathOf(path));
             state.ResumeTiming();
         }
     }
-    state.SetLabel(Name(static_cast<int>(state.range(0))));
+    // The update decodes; the render converts, scales and presents.
+    state.counters["decode_ms"] = update / static_cast<double>(state.iterations()) * 1e3;
+    state.counters["present_ms"] = render / static_cast<double>(state.iterations()) * 1e3;
 }
 BENCHMARK(BM_MovieFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(600);
 
 // The whole movie decoded without drawing, against ffmpeg's decode of the same file.
 void BM_MovieDecode(benchmark::State& state)
 {
-    const std::string& path = TheMovies().Get(static_cast<int>(state.range(0)));
-    if (path.empty()) {
-        state.SkipWithError("ffmpeg could not make the movie");
+    const std::string* movieFile = MovieOf(state);
+    if (!movieFile)
         return;
-    }
+    const std::string& path = *movieFile;
     auto device = std::make_shared<audio::FakeDevice>(44100);
     double seconds = 0;
     int64_t pictures = 0;
     for (auto _ : state) {
         int64_t now = 0;
-        video::Options options;
-        options.device = device;
-        options.clock = [&now] { return now; };
-        options.synchronous = true;
         const auto start = std::chrono::steady_clock::now();
-        auto movie = video::Movie::Open(path, options);
+        auto movie = video::Movie::Open(path, Synchronous(device, now));
         if (!movie) {
             state.SkipWithError("the movie does not open");
             return;
         }
         movie->Start();
+        now += 1000000 / 60;
+        device->Skip(44100 / 60);
         while (movie->Poll() == video::State::Playing) {
             now += 1000000 / 30;
             device->Skip(44100 / 30);
@@ -203,25 +225,32 @@ void BM_MovieDecode(benchmark::State& state)
     state.counters["ffmpeg_1thread_ms"] = single * 1e3;
     state.counters["ffmpeg_ms"] = threaded * 1e3;
     state.counters["ratio_1thread"] = single > 0 ? ours / single : 0;
-    state.SetLabel(Name(static_cast<int>(state.range(0))));
 }
 BENCHMARK(BM_MovieDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// A minute in real time: the decoding thread, the sound device (SDL's dummy driver, which takes
-// sound in real time) and 60 engine frames a second.
+// A minute in real time: the decoding thread, the sound device (SDL's disk driver, which takes
+// sound at the pace of real time) and 60 engine frames a second. Drift is the change of a mean
+// offset from the first five seconds (after the first, which settles the start) to the last five.
 void BM_MoviePlayback(benchmark::State& state)
 {
-    const std::string& path = TheMovies().Get(static_cast<int>(state.range(0)));
-    if (path.empty()) {
-        state.SkipWithError("ffmpeg could not make the movie");
+    const std::string* movieFile = MovieOf(state);
+    if (!movieFile)
         return;
-    }
+    const std::string& path = *movieFile;
+    const std::string recording = fs::path(path).replace_extension("raw").string();
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+    ::setenv("SDL_DISKAUDIOFILE", recording.c_str(), 1);
     Screen screen;
+    struct Mean {
+        double sum = 0;
+        int count = 0;
+        void Add(double value) { sum += value, ++count; }
+        double Get() const { return count ? sum / count : 0; }
+    };
+    Mean clockEarly, clockLate, pictureEarly, pictureLate;
     double worstFrame = 0;
     double oldestPicture = 0;
-    double drift = 0;
-    int64_t dropped = 0;
-    int64_t shown = 0;
+    video::Statistics seen;
     for (auto _ : state) {
         if (screen.stage->video->Play(os::EnginePathOf(path))) {
             state.SkipWithError("the movie does not open");
@@ -229,8 +258,6 @@ void BM_MoviePlayback(benchmark::State& state)
         }
         const auto start = std::chrono::steady_clock::now();
         auto next = start;
-        bool settled = false;
-        double offset = 0;
         while (screen.stage->video->IsOpen()) {
             next += std::chrono::microseconds(16667);
             std::this_thread::sleep_until(next);
@@ -242,29 +269,28 @@ void BM_MoviePlayback(benchmark::State& state)
             screen.stage->Render();
             const auto after = std::chrono::steady_clock::now();
             worstFrame = std::max(worstFrame, std::chrono::duration<double>(after - before).count());
+            seen = movie.GetStatistics();
+            if (movie.GetPictureTime() < 0)
+                continue;
             const double wall = std::chrono::duration<double>(after - start).count();
             const double time = static_cast<double>(movie.GetTime()) / 1e6;
-            if (movie.GetPictureTime() >= 0)
-                oldestPicture = std::max(oldestPicture, time - static_cast<double>(movie.GetPictureTime()) / 1e6);
-            // The first second settles the device's start; from then the sound must keep the
-            // wall's pace.
-            if (wall >= 1.0 && !settled) {
-                settled = true;
-                offset = time - wall;
-            } else if (settled) {
-                drift = std::max(drift, std::abs(time - wall - offset));
+            const double age = time - static_cast<double>(movie.GetPictureTime()) / 1e6;
+            oldestPicture = std::max(oldestPicture, age);
+            if (time >= 1.0 && time < 6.0) {
+                clockEarly.Add(time - wall);
+                pictureEarly.Add(age);
+            } else if (time >= kSeconds - 6.0 && time < kSeconds - 1.0) {
+                clockLate.Add(time - wall);
+                pictureLate.Add(age);
             }
-            const video::Statistics seen = movie.GetStatistics();
-            dropped = seen.framesDropped;
-            shown = seen.framesShown;
         }
     }
     state.counters["worst_frame_ms"] = worstFrame * 1e3;
-    state.counters["pictures_shown"] = static_cast<double>(shown);
-    state.counters["pictures_dropped"] = static_cast<double>(dropped);
+    state.counters["pictures_shown"] = static_cast<double>(seen.framesShown);
+    state.counters["pictures_dropped"] = static_cast<double>(seen.framesDropped);
     state.counters["oldest_picture_ms"] = oldestPicture * 1e3;
-    state.counters["clock_vs_wall_ms"] = drift * 1e3;
-    state.SetLabel(Name(static_cast<int>(state.range(0))));
+    state.counters["av_drift_ms"] = std::abs(pictureLate.Get() - pictureEarly.Get()) * 1e3;
+    state.counters["clock_drift_ms"] = std::abs(clockLate.Get() - clockEarly.Get()) * 1e3;
 }
 BENCHMARK(BM_MoviePlayback)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -109,6 +109,9 @@ std::uint32_t NextCodePoint(const unsigned char*& p) {
 SdlWindowDriver::SdlWindowDriver() {
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // The software present copies into the window's plain framebuffer; a texture behind it costs a
+  // GL upload per frame (several milliseconds of a movie frame on a software rasteriser).
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   videoReady = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
   if (videoReady) {
     const char* name = SDL_GetCurrentVideoDriver();

@@ -39,14 +39,24 @@ def write_tone(path, hertz, seconds, level):
         out.write(b"RIFF" + struct.pack("<I", len(chunks) + 4) + b"WAVE" + chunks)
 
 
-def amplitude(samples, start, hertz):
+def amplitude(samples, start, hertz, window=WINDOW):
     """Amplitude of one tone over one window (Goertzel)."""
     k = 2 * math.cos(2 * math.pi * hertz / RATE)
     s1 = s2 = 0.0
-    for i in range(start, start + WINDOW):
+    for i in range(start, start + window):
         s1, s2 = samples[i] + k * s1 - s2, s1
     power = s1 * s1 + s2 * s2 - k * s1 * s2
-    return 2 * math.sqrt(max(power, 0.0)) / WINDOW
+    return 2 * math.sqrt(max(power, 0.0)) / window
+
+
+def left_channel(raw_path):
+    """The left channel of the recorded 16-bit stereo output."""
+    with open(raw_path, "rb") as raw:
+        stereo = array.array("h")
+        stereo.frombytes(raw.read())
+    if sys.byteorder != "little":
+        stereo.byteswap()
+    return stereo[0::2]
 
 
 def fit(levels, curve):
@@ -69,12 +79,7 @@ def fit(levels, curve):
 
 def tones(raw_path):
     """The music's and the beep's amplitude in every window of the recorded left channel."""
-    with open(raw_path, "rb") as raw:
-        stereo = array.array("h")
-        stereo.frombytes(raw.read())
-    if sys.byteorder != "little":
-        stereo.byteswap()
-    left = stereo[0::2]
+    left = left_channel(raw_path)
     windows = len(left) // WINDOW
     music = [amplitude(left, w * WINDOW, MUSIC_HZ) for w in range(windows)]
     beep = [amplitude(left, w * WINDOW, BEEP_HZ) for w in range(windows)]
@@ -116,20 +121,9 @@ def check_load(raw_path):
 
 
 def check_video(raw_path):
-    with open(raw_path, "rb") as raw:
-        stereo = array.array("h")
-        stereo.frombytes(raw.read())
-    if sys.byteorder != "little":
-        stereo.byteswap()
-    left = stereo[0::2]
+    left = left_channel(raw_path)
     window = 2000  # 20 whole cycles of 441 Hz
-    k = 2 * math.cos(2 * math.pi * 441.0 / RATE)
-    levels = []
-    for start in range(0, len(left) - window, window):
-        s1 = s2 = 0.0
-        for i in range(start, start + window):
-            s1, s2 = left[i] + k * s1 - s2, s1
-        levels.append(2 * math.sqrt(max(s1 * s1 + s2 * s2 - k * s1 * s2, 0.0)) / window)
+    levels = [amplitude(left, start, 441.0, window) for start in range(0, len(left) - window, window)]
     seconds = window / RATE
     # ffmpeg's sine source is an eighth of full scale; AAC keeps it within a few per cent.
     heard = runs(levels, 4096 / 2)
