@@ -288,6 +288,7 @@ void BM_MoviePlayback(benchmark::State& state)
     state.counters["worst_frame_ms"] = worstFrame * 1e3;
     state.counters["pictures_shown"] = static_cast<double>(seen.framesShown);
     state.counters["pictures_dropped"] = static_cast<double>(seen.framesDropped);
+    state.counters["sound_corrected_frames"] = static_cast<double>(seen.soundCorrected);
     state.counters["oldest_picture_ms"] = oldestPicture * 1e3;
     state.counters["av_drift_ms"] = std::abs(pictureLate.Get() - pictureEarly.Get()) * 1e3;
     state.counters["clock_drift_ms"] = std::abs(clockLate.Get() - clockEarly.Get()) * 1e3;
