@@ -41,6 +41,8 @@ public:
     void WriteGameState(CSerializer& archive, bool includeBacklog);
     // Boots the interpreter afresh and rebuilds the saved game from the archive.
     void ReadGameState(CSerializer& archive);
+    // Whether the archive bytes of a save file of the kind read without damage; nothing changes.
+    bool IsIntact(char kind, const unsigned char* bytes, uint32_t size);
 
     // Updates the newest matching record of the block's "id" layer or, with append, adds a copy.
     void StoreTagRecord(const CScriptBlock& block, const std::set<std::string>& matchKeys, bool append);

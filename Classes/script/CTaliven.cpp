@@ -60,6 +60,7 @@ CTaliven::CTaliven(CGameWindow& window)
       backLog(std::make_unique<CBackLog>(*this)),
       saveData(std::make_unique<CSaveData>(*this)),
       randomEngine(static_cast<std::mt19937::result_type>(std::time(nullptr))),
+      glyphHolder(std::make_shared<CTalivenLayer>(stage->surfaceManager)),
       soundLoaders(std::make_unique<CSoundLoaders>(&stage->GetPackFileFactory())),
       http(std::make_unique<CTalivenHttpStandIn>()),
       luaBinding(std::make_unique<CLua>(std::make_unique<CTalivenLuaHost>(*this))),

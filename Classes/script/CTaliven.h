@@ -57,6 +57,9 @@ public:
     using ScriptReader = std::function<bool(const std::string& name, std::string& text)>;
 
     static constexpr size_t kLogBufferSize = 10240;
+    // Calls, macros and handlers nest this deep at most; a deeper one fails like a call of a
+    // missing label, so endless recursion cannot take all memory.
+    static constexpr size_t kMaxCallDepth = 65536;
 
     // Needs the input singleton (InitInput). Loads no script and reads no setting.
     explicit CTaliven(CGameWindow& window);
@@ -196,6 +199,8 @@ public:
     std::set<std::string> backlogHideLayers;
     std::map<std::string, CIconInfo> backlogLayerIcons;
     std::map<std::string, CGlyphInfo> glyphInfos;
+    // Carries a homing click-wait glyph under the empty name while the text holds it.
+    std::shared_ptr<CTalivenLayer> glyphHolder;
     std::string shownGlyph;
     unsigned transitionTween = 0;
     std::set<std::string> tweenSetTargets;
@@ -232,7 +237,7 @@ public:
     std::unique_ptr<CLua> luaBinding;
     std::unique_ptr<CProcessCommunication> debuggerChannel;
     int32_t videoSkipMode = 0;
-    // The window title the caption tag last set (the window layer has no title setter yet).
+    // The window title the caption tag last set, in the game's character set.
     std::string windowCaption;
 
 private:
@@ -244,6 +249,8 @@ private:
     bool RunWaitChecks(uint32_t now, bool& done);
     void DebugReload();
     void EnterHiddenWindows(const std::set<std::string>& layers);
+    // A 1000 ms linear alpha fade recorded on the layer.
+    void FadeLayer(const std::shared_ptr<CTalivenLayer>& layer, int from, int to);
     void LeaveHiddenWindows(const std::set<std::string>& layers);
     void CallHook(std::string& hook, const char* what);
     void SendDebuggerLog();
@@ -251,6 +258,10 @@ private:
     uint32_t WaitTimeAfter(uint32_t milliseconds) const;
     void StartReveal(bool evenWhileSkipping);
     void WriteLogLine(const std::string& line);
+    // True, with a level-1 message naming the block, when no further call fits on the stack.
+    bool IsCallStackFull(const CScriptBlock& block);
+    // True, with a level-1 message, when the attribute's path leaves the folder it is taken in.
+    bool RefusePath(const CScriptBlock& block, const char* attribute, const char* folder);
 
     // Flow tags.
     void TagGoto(CScriptBlock& block, bool restoring);

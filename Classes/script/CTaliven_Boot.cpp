@@ -27,6 +27,7 @@ bool CTaliven::Boot()
     backlogInEvent = backlogOutEvent = CScriptBlock();
     dirChangeEvent = CScriptBlock();
     HideClickGlyph();
+    shownGlyph.clear();
     SetAutoModeAllowed(false);
     SetSkipAllowed(true);
     autoModeIcons.clear();

@@ -81,6 +81,9 @@ void CTaliven::Dispatch(CScriptBlock block, bool restoring)
 
 void CTaliven::CallMacro(CScriptBlock& block, bool)
 {
+    if (IsCallStackFull(block)) {
+        return;
+    }
     const std::vector<std::string> files = macroFiles;
     for (const std::string& file : files) {
         if (Call(file, block.name)) {

@@ -1,6 +1,8 @@
 #include "script/CTaliven.h"
 
+#include "GRAPHICS/TweenRegistry.h"
 #include "base/MbString.h"
+#include "text/CLinkableTextRenderer.h"
 
 namespace taliven {
 
@@ -21,8 +23,12 @@ void CTaliven::SetAutoMode(bool on, bool force)
         return;
     }
     autoMode = on;
-    // The indicator layer is shown and hidden once the scene layers exist.
-    autoModeIcons[messageLayer];
+    const CIconInfo& icon = autoModeIcons[messageLayer];
+    std::shared_ptr<CTalivenLayer> indicator;
+    // Switching off hides the indicator whether or not the icon is still enabled.
+    if ((icon.enabled || !on) && !icon.layer.empty() && !stage->rootLayer->GetLayer(icon.layer, indicator)) {
+        indicator->SetVisible(on);
+    }
     if (on) {
         variables->SetInt("s.status.automode", 1);
         RunHandler(automodeInEvent);
@@ -77,11 +83,28 @@ void CTaliven::ShowClickGlyph()
     }
     const bool enabled = beforePage ? info.rpEnabled : info.enabled;
     const std::string& layer = beforePage ? info.rpLayer : info.layer;
+    const CPoint& position = beforePage ? info.rpPosition : info.position;
     if (!enabled || layer.empty()) {
         return;
     }
     shownGlyph = layer;
-    // The glyph layer is made visible (or carried by the text) once the scene layers exist.
+    std::shared_ptr<CTalivenLayer> glyph;
+    if (stage->rootLayer->GetLayer(layer, glyph)) {
+        return;
+    }
+    if (!info.homing) {
+        glyph->SetVisible(true);
+        return;
+    }
+    // A homing glyph moves into the carrier, which the text places after its last character.
+    glyph->SetLeft(position.GetX());
+    glyph->SetTop(position.GetY());
+    glyph->SetVisible(true);
+    glyphHolder->SetLayer("", glyph);
+    glyphHolder->CommitPage();
+    MessageRenderer().SetCaretObject(glyphHolder);
+    stage->rootLayer->SetLayer(layer, nullptr);
+    stage->rootLayer->CommitPage();
 }
 
 void CTaliven::HideClickGlyph()
@@ -90,22 +113,56 @@ void CTaliven::HideClickGlyph()
     if (shownGlyph.empty()) {
         return;
     }
+    // The carrier tells whether the glyph went with the text: the homing switch may have
+    // changed since it was shown.
+    std::shared_ptr<CTalivenLayer> glyph;
+    if (!glyphHolder->GetLayer("", glyph)) {
+        glyph->SetVisible(false);
+        glyphHolder->SetLayer("", nullptr);
+        glyphHolder->CommitPage();
+        MessageRenderer().SetCaretObject(nullptr);
+        stage->rootLayer->SetLayer(shownGlyph, glyph);
+        stage->rootLayer->CommitPage();
+    } else if (!stage->rootLayer->GetLayer(shownGlyph, glyph)) {
+        glyph->SetVisible(false);
+    }
     shownGlyph.clear();
 }
 
 void CTaliven::ShowLayer(const std::string& name)
 {
-    // Fades in a scene layer; there are none until the graphics subsystem lands.
-    if (!stage->HasLayer(name)) {
+    std::shared_ptr<CTalivenLayer> layer;
+    if (stage->rootLayer->GetLayer(name, layer)) {
         return;
     }
+    layer->FinishTweens();
+    layer->SetAlpha(0);
+    layer->SetVisible(true);
+    FadeLayer(layer, 0, layer->GetShownAlpha());
 }
 
 void CTaliven::HideLayer(const std::string& name)
 {
-    if (!stage->HasLayer(name)) {
+    std::shared_ptr<CTalivenLayer> layer;
+    if (stage->rootLayer->GetLayer(name, layer)) {
         return;
     }
+    layer->FinishTweens();
+    FadeLayer(layer, layer->GetAlpha(), 0);
+}
+
+void CTaliven::FadeLayer(const std::shared_ptr<CTalivenLayer>& layer, int from, int to)
+{
+    constexpr unsigned kFadeTime = 1000;
+    std::weak_ptr<CTalivenLayer> target = layer;
+    auto* fade = new TTween<int>(
+        [target](int alpha) {
+            if (auto shown = target.lock()) {
+                shown->SetAlpha(alpha);
+            }
+        },
+        from, to, kFadeTime, 0);
+    layer->AddTween(RegisterTween(fade));
 }
 
 void CTaliven::SkipTransition()

@@ -227,6 +227,9 @@ class WindowDriver {
   LResult Send(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam);
   static LResult DefaultProcedure(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam);
   std::size_t QueuedCount() const;
+  // Reads waiting native events into the queue and answers whether a close request (WM_CLOSE,
+  // WM_DESTROY or WM_QUIT) is queued; for work that may run long inside one frame.
+  bool IsCloseRequested();
 
   // Geometry.
   virtual void GetScreenSize(int& width, int& height) = 0;

@@ -130,6 +130,14 @@ LResult WindowDriver::DefaultProcedure(WindowHandle, std::uint32_t, WParam, LPar
 
 std::size_t WindowDriver::QueuedCount() const { return state->queue.size(); }
 
+bool WindowDriver::IsCloseRequested() {
+  PumpEvents();
+  for (const Message& queued : state->queue) {
+    if (queued.message == WM_CLOSE || queued.message == WM_DESTROY || queued.message == WM_QUIT) return true;
+  }
+  return false;
+}
+
 WindowRect WindowDriver::GetWindowRect(WindowHandle window) const {
   NativeWindow* native = Find(window);
   return native ? native->rect : WindowRect{};

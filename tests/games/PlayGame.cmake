@@ -2,7 +2,7 @@
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 file(GLOB game_files ${GAME_DIR}/*)
-list(FILTER game_files EXCLUDE REGEX "/(expected\\.txt|runs)$")
+list(FILTER game_files EXCLUDE REGEX "/(expected\\.txt|runs|limits)$")
 file(COPY ${game_files} DESTINATION ${WORK_DIR})
 file(COPY ${ENGINE} DESTINATION ${WORK_DIR})
 # A game with pixels.py makes its pictures before the run and checks its screenshots after it.
@@ -20,9 +20,14 @@ set(runs 1)
 if(EXISTS ${GAME_DIR}/runs)
   file(STRINGS ${GAME_DIR}/runs runs LIMIT_COUNT 1)
 endif()
+# A file "limits" runs the engine under playlimited.py (a SIGTERM after a delay, a memory bound).
+set(command ${WORK_DIR}/${engine_name})
+if(EXISTS ${GAME_DIR}/limits)
+  set(command ${PYTHON} ${CMAKE_CURRENT_LIST_DIR}/playlimited.py ${WORK_DIR}/${engine_name} ${GAME_DIR})
+endif()
 set(output "")
 foreach(run RANGE 1 ${runs})
-  execute_process(COMMAND ${WORK_DIR}/${engine_name}
+  execute_process(COMMAND ${command}
     WORKING_DIRECTORY ${WORK_DIR}
     OUTPUT_VARIABLE run_output
     ERROR_VARIABLE errors

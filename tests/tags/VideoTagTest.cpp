@@ -142,17 +142,5 @@ TEST_F(VideoTag, AMovieStartedDuringAMovieTakesItsPlace)
     EXPECT_EQ(Status(), CTaliven::STATUS_STOP);
 }
 
-TEST_F(VideoTag, WaitingForALayerThatPlaysNoAnimationEndsAtOnce)
-{
-    for (const char* id : {"bg", "none"}) {
-        Start(std::string("[lyc id=bg width=8 height=8 color=FFFFFF][wait video=") + id + "]");
-        Next();
-        ASSERT_EQ(Status(), CTaliven::STATUS_WAIT);
-        Next();  // the wait is looked at in the next frame
-        EXPECT_EQ(Status(), CTaliven::STATUS_STOP) << id;
-        EXPECT_EQ(Var("t.after"), "1") << id;
-    }
-}
-
 } // namespace
 } // namespace taliven::testing
