@@ -198,8 +198,8 @@ void BM_MovieDecode(benchmark::State& state)
         return;
     const std::string& path = *movieFile;
     auto device = std::make_shared<audio::FakeDevice>(44100);
-    double seconds = 0;
-    int64_t pictures = 0;
+    // The best of three runs on each side, as the machine is shared.
+    double ours = 1e9;
     for (auto _ : state) {
         int64_t now = 0;
         const auto start = std::chrono::steady_clock::now();
@@ -215,18 +215,20 @@ void BM_MovieDecode(benchmark::State& state)
             now += 1000000 / 30;
             device->Skip(44100 / 30);
         }
-        pictures += movie->GetStatistics().framesShown;
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ours = std::min(ours, seconds / static_cast<double>(std::max<int64_t>(movie->GetStatistics().framesShown, 1)));
     }
-    const double ours = seconds / static_cast<double>(pictures);
-    const double single = FfmpegSecondsPerPicture(path, true);
-    const double threaded = FfmpegSecondsPerPicture(path, false);
+    double single = 1e9, threaded = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        single = std::min(single, FfmpegSecondsPerPicture(path, true));
+        threaded = std::min(threaded, FfmpegSecondsPerPicture(path, false));
+    }
     state.counters["ours_ms"] = ours * 1e3;
     state.counters["ffmpeg_1thread_ms"] = single * 1e3;
     state.counters["ffmpeg_ms"] = threaded * 1e3;
     state.counters["ratio_1thread"] = single > 0 ? ours / single : 0;
 }
-BENCHMARK(BM_MovieDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MovieDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A minute in real time: the decoding thread, the sound device (SDL's disk driver, which takes
 // sound at the pace of real time) and 60 engine frames a second. Drift is the change of a mean
