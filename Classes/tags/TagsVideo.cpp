@@ -6,10 +6,11 @@ namespace taliven {
 using tags::Has;
 using tags::Number;
 
-void CTaliven::TagVideo(CScriptBlock& block, bool restoring)
+void CTaliven::TagVideo(CScriptBlock& block, bool)
 {
-    (void)restoring;
     if (Has(block, "id")) {
+        // The layer form plays a .mja frame animation under the id; until the .mja reader is
+        // part of the build it changes nothing.
         return;
     }
     // A movie is never recorded: a loaded game does not play it again. One that cannot start
