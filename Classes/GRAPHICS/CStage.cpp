@@ -100,6 +100,7 @@ CStage::~CStage()
 {
     video.reset();
     // The scene hands its surfaces back to the cache before the cache and loaders go.
+    widgets.clear();
     messages.reset();
     rootLayer.reset();
     screenLayer.reset();
@@ -191,6 +192,9 @@ void CStage::Update()
         return;
     }
     rootLayer->Update(screenMatrix, 255.0f);
+    for (auto& [id, widget] : widgets) {
+        widget->Update(screenMatrix, 255.0f);
+    }
     messages->Update(screenMatrix);
 }
 
@@ -213,6 +217,9 @@ void CStage::Render()
     rootLayer->Draw(screenMatrix, 255.0f);
     if (transitionMode != TRANSITION_NONE) {
         DrawTransition();
+    }
+    for (auto& [id, widget] : widgets) {
+        widget->Draw(screenMatrix, 255.0f);
     }
     // Message layers outside the scene are drawn above it.
     messages->Draw(screenMatrix);
@@ -399,6 +406,8 @@ bool CStage::HasLayer(const std::string& id)
 
 void CStage::ResetLayers()
 {
+    // A widget of the old game must not go on writing its variable.
+    widgets.clear();
     DeleteLayers("", nullptr);
     rootLayer->Flip();
     messageLayers.clear();

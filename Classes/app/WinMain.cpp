@@ -14,6 +14,7 @@
 #include "base/CFileName.h"
 #include "base/CPackFile.h"
 #include "base/MbString.h"
+#include "platform/ime/Ime.h"
 #include "platform/os/OsServices.h"
 #include "script/CSaveFile.h"
 #include "platform/window/Window.h"
@@ -44,6 +45,7 @@ void Shutdown(std::unique_ptr<CMainWindow> mainWindow) {
   DeleteInput();
   DeleteTimer();
   DeleteAllTweens();
+  ShutdownImeSystem();
   ShutdownWindowSystem();
 }
 

@@ -5,6 +5,8 @@
 #include "app/CGameWindow.h"
 #include "app/CInput.h"
 #include "app/CProcessCommunication.h"
+#include "net/CServerSocket.h"
+#include "net/CTalivenHttp.h"
 #include "platform/window/Window.h"
 
 namespace taliven {
@@ -62,6 +64,12 @@ void CTaliven::Update(uint32_t now)
             debuggerChannel->Poll();
         } else {
             debuggerLog.clear();
+        }
+    }
+    if (debugServer) {
+        debugServer->Poll();
+        if (debugServerUnsettled) {
+            SettleDebugServer();
         }
     }
     clickEventThisFrame = false;

@@ -2,7 +2,7 @@
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 file(GLOB game_files ${GAME_DIR}/*)
-list(FILTER game_files EXCLUDE REGEX "/(expected\\.txt|runs|limits)$")
+list(FILTER game_files EXCLUDE REGEX "/(expected\\.txt|runs|limits|drive\\.py)$")
 file(COPY ${game_files} DESTINATION ${WORK_DIR})
 file(COPY ${ENGINE} DESTINATION ${WORK_DIR})
 # A game with pixels.py makes its pictures before the run and checks its screenshots after it.
@@ -21,9 +21,13 @@ if(EXISTS ${GAME_DIR}/runs)
   file(STRINGS ${GAME_DIR}/runs runs LIMIT_COUNT 1)
 endif()
 # A file "limits" runs the engine under playlimited.py (a SIGTERM after a delay, a memory bound).
+# A game with drive.py is played on a private X server: the script starts the engine, plays the
+# player's part with synthetic input and prints what the engine printed.
 set(command ${WORK_DIR}/${engine_name})
 if(EXISTS ${GAME_DIR}/limits)
   set(command ${PYTHON} ${CMAKE_CURRENT_LIST_DIR}/playlimited.py ${WORK_DIR}/${engine_name} ${GAME_DIR})
+elseif(EXISTS ${GAME_DIR}/drive.py)
+  set(command ${PYTHON} ${GAME_DIR}/drive.py ${WORK_DIR}/${engine_name} ${WORK_DIR})
 endif()
 set(output "")
 foreach(run RANGE 1 ${runs})
@@ -32,7 +36,7 @@ foreach(run RANGE 1 ${runs})
     OUTPUT_VARIABLE run_output
     ERROR_VARIABLE errors
     RESULT_VARIABLE result
-    TIMEOUT 30)
+    TIMEOUT 50)
   string(APPEND output "${run_output}")
   if(NOT result STREQUAL "0")
     message(FATAL_ERROR "run ${run} of the engine ended with ${result}\n${errors}")
