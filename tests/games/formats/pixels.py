@@ -14,6 +14,7 @@ JPEG_COLOUR = (30, 200, 90)
 CHARA_TOP = (250, 20, 20)
 CHARA_BOTTOM = (120, 60, 240)  # shown at alpha 128; the file holds it matted with white
 EDIT = (100, 50, 200)
+CLIP = [(250, 200, 40), (250, 200, 40), (40, 40, 250)]  # at 1 frame a second, each at alpha 128
 MAGENTA = (255, 0, 255)
 
 
@@ -44,6 +45,9 @@ def make(folder):
     subprocess.run(["convert", "-size", "64x64", "xc:black", "-fill", "white", "-draw", "rectangle 0,0 31,63",
                     "-colorspace", "Gray", "-type", "Grayscale", "-quality", "95", os.path.join(folder, "pic_a.jpg")],
                    check=True)
+    frames = [(formatfiles.solid_jpeg(32, 32, "rgb(%d,%d,%d)" % c), formatfiles.solid_jpeg(32, 32, "gray(128)", True))
+              for c in CLIP]
+    open(os.path.join(folder, "clip.mja"), "wb").write(formatfiles.mja(1, frames, alpha=True))
     pngpixels.write(os.path.join(folder, "red.png"), 16, 16, lambda x, y: (255, 0, 0))
     pngpixels.write(os.path.join(folder, "blue.png"), 16, 16, lambda x, y: (0, 0, 255))
     pngpixels.write(os.path.join(folder, "edit.png"), 32, 32, lambda x, y: EDIT)
@@ -63,7 +67,8 @@ def edited(c):
 
 
 def scene(x, y, anime):
-    """The expected colour at (x, y) and the tolerance it is checked with; None: not checked."""
+    """The expected colour at (x, y) and the tolerance it is checked with; None: not checked. With
+    anime set, the time is past the animation's second frame and the clip's last one."""
     if 2 <= x < 6 and 3 <= y < 7:
         return (255, 255, 255), 0
     if 20 <= x < 84 and 20 <= y < 84:
@@ -80,6 +85,9 @@ def scene(x, y, anime):
         return tuple(blend(back(x, y)[i], shown[i], 128) for i in range(3)), 0
     if 200 <= x < 216 and 150 <= y < 166:
         return ((0, 0, 255) if anime else (255, 0, 0)), 0
+    if 240 <= x < 272 and 20 <= y < 52:
+        colour = CLIP[2 if anime else 0]
+        return tuple(blend(back(x, y)[i], colour[i], 128) for i in range(3)), 6
     if 10 <= x < 42 and 150 <= y < 182:
         lx, ly = x - 10, y - 150
         if 2 <= lx < 6 and 3 <= ly < 7:
