@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "GRAPHICS/CStage.h"
 #include "GRAPHICS/TweenRegistry.h"
 #include "app/CInput.h"
 #include "app/CMainWindow.h"
@@ -77,6 +78,7 @@ int WinMain(const std::string& commandLine, int showCommand) {
   settings.SetString("SaveDataPath", SettleSaveFolder(gameFolder, settings.GetString("ini.SavePath"),
                                                       settings.GetInt("ini.SavePathCSIDL")));
 
+  CStage::PrepareWindows();
   auto mainWindow = std::make_unique<CMainWindow>();
   if (mainWindow->Create(CWindow::CENTRED, CWindow::CENTRED, settings.GetInt("ini.Width"), settings.GetInt("ini.Height"),
                          1, "Taliven", "", WindowStyleOf(settings), showCommand, nullptr)) {
