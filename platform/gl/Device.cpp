@@ -73,6 +73,11 @@ void EnableDebugContexts(bool on)
     DebugContexts() = on;
 }
 
+void PreferFramebufferFetch(bool on)
+{
+    PreferSdlFramebufferFetch(on);
+}
+
 void UseDeviceMaker(DeviceMaker maker)
 {
     Maker() = std::move(maker);

@@ -6,7 +6,8 @@
 // - `CreateDevice` makes a device on a window that can hold a GL context (see `RequestWindows`): an
 //   SDL GL context, core profile 3.3 or later, double-buffered, no depth or stencil buffer. It fails,
 //   leaving `device` empty, when the window has no GL surface, no context can be made, the context
-//   lacks what quads need (reading the destination: GL 4.5 or ARB/NV_texture_barrier), or it is a
+//   lacks what quads need (reading the destination: EXT_shader_framebuffer_fetch, or GL 4.5 or
+//   ARB/NV_texture_barrier for reads of the target texture across barriers), or it is a
 //   software rasteriser (llvmpipe, softpipe, swrast) and the environment variable TALIVEN_FORCE_GL
 //   is not "1". The window then still serves the software present.
 // - Textures hold the engine's bytes in memory order: row 0 is the top of the picture, four bytes
@@ -113,6 +114,10 @@ public:
 void RequestWindows(bool on);
 // Devices made after this call get a debug context whose messages TakeDebugMessages reports.
 void EnableDebugContexts(bool on);
+// Devices made after this call read the destination by framebuffer fetch where the context offers
+// it (on, the start), or always from the target texture across barriers (off; both give the same
+// bytes, so tests run each).
+void PreferFramebufferFetch(bool on);
 
 // Replaces how CreateDevice makes devices (a test's fake); an empty maker restores the SDL driver.
 using DeviceMaker = std::function<Result(WindowHandle, std::unique_ptr<Device>&)>;

@@ -8,15 +8,12 @@ namespace taliven::gl {
 // X(type, name): the function gl<name>, required by the driver.
 #define TALIVEN_GL_REQUIRED(X)                                        \
     X(PFNGLGETSTRINGPROC, GetString)                                  \
-    X(PFNGLGETSTRINGIPROC, GetStringi)                                \
     X(PFNGLGETINTEGERVPROC, GetIntegerv)                              \
     X(PFNGLGETERRORPROC, GetError)                                    \
     X(PFNGLENABLEPROC, Enable)                                        \
     X(PFNGLDISABLEPROC, Disable)                                      \
     X(PFNGLVIEWPORTPROC, Viewport)                                    \
-    X(PFNGLCLEARCOLORPROC, ClearColor)                                \
-    X(PFNGLCLEARPROC, Clear)                                          \
-    X(PFNGLCLEARBUFFERFVPROC, ClearBufferfv)                          \
+    X(PFNGLCLEARBUFFERUIVPROC, ClearBufferuiv)                        \
     X(PFNGLFLUSHPROC, Flush)                                          \
     X(PFNGLGENTEXTURESPROC, GenTextures)                              \
     X(PFNGLDELETETEXTURESPROC, DeleteTextures)                        \
@@ -32,7 +29,6 @@ namespace taliven::gl {
     X(PFNGLBINDFRAMEBUFFERPROC, BindFramebuffer)                      \
     X(PFNGLFRAMEBUFFERTEXTURE2DPROC, FramebufferTexture2D)            \
     X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus)        \
-    X(PFNGLBLITFRAMEBUFFERPROC, BlitFramebuffer)                      \
     X(PFNGLCREATESHADERPROC, CreateShader)                            \
     X(PFNGLSHADERSOURCEPROC, ShaderSource)                            \
     X(PFNGLCOMPILESHADERPROC, CompileShader)                          \
@@ -51,7 +47,6 @@ namespace taliven::gl {
     X(PFNGLUNIFORM2IPROC, Uniform2i)                                  \
     X(PFNGLUNIFORM4IPROC, Uniform4i)                                  \
     X(PFNGLGENVERTEXARRAYSPROC, GenVertexArrays)                      \
-    X(PFNGLDELETEVERTEXARRAYSPROC, DeleteVertexArrays)                \
     X(PFNGLBINDVERTEXARRAYPROC, BindVertexArray)                      \
     X(PFNGLDRAWARRAYSPROC, DrawArrays)
 

@@ -6,6 +6,7 @@ namespace taliven::gl {
 
 // Sets the pixel format of GL windows made from now on (no depth or stencil, double-buffered).
 void PrepareSdlWindows();
+void PreferSdlFramebufferFetch(bool on);
 Result CreateSdlDevice(WindowHandle window, bool debug, std::unique_ptr<Device>& device);
 
 } // namespace taliven::gl
