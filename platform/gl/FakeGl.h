@@ -28,6 +28,8 @@ public:
     // From now on the device is lost: Present answers kDeviceLost, and QueryStatus kDeviceLost
     // `lostAnswers` times, then kDeviceNotReset until a Reset.
     void Lose(int lostAnswers = 1);
+    // The device comes back by itself, its textures intact: QueryStatus answers kOk again.
+    void Recover() { lost = false; }
     // Answers QueryStatus gives before the rules above, one a call.
     std::deque<Result> statusAnswers;
     // Not kOk: what CreateTexture, or Reset, answers instead of succeeding.
