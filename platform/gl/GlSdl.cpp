@@ -114,10 +114,8 @@ private:
     std::vector<Rect> written;
     std::vector<std::string> messages;
 
-    static SdlDevice* current;
 };
 
-SdlDevice* SdlDevice::current = nullptr;
 
 void SetPixelFormatAttributes()
 {
@@ -154,7 +152,6 @@ Result SdlDevice::Open()
     }
     if (!context)
         return Result::kNoContext;
-    current = this;
     if (!f.Load())
         return Result::kMissingFeature;
     const GLubyte* name = f.GetString(GL_RENDERER);
@@ -168,10 +165,8 @@ Result SdlDevice::Open()
         // Robust access that reports no resets only costs bounds checks on every read.
         SDL_GL_DeleteContext(context);
         context = MakeContext(false);
-        if (!context || !f.Load()) {
-            current = nullptr;
+        if (!context || !f.Load())
             return Result::kNoContext;
-        }
     }
     // The destination is read by framebuffer fetch where the context has it (no barrier between
     // quads), else from the target texture across texture barriers.
@@ -317,8 +312,6 @@ void SdlDevice::CloseContext()
     // Deleting the context frees every object in it (a reset context has lost them already).
     SDL_GL_DeleteContext(context);
     context = nullptr;
-    if (current == this)
-        current = nullptr;
     textures.clear();
     programs.clear();
     present = Program();
@@ -331,11 +324,9 @@ bool SdlDevice::Ready()
 {
     if (!context || lost)
         return false;
-    if (current != this) {
-        if (SDL_GL_MakeCurrent(window, context) != 0)
-            return false;
-        current = this;
-    }
+    // SDL makes contexts of its own current too (an accelerated window surface): ask, not assume.
+    if (SDL_GL_GetCurrentContext() != context && SDL_GL_MakeCurrent(window, context) != 0)
+        return false;
     return true;
 }
 
@@ -559,8 +550,8 @@ Result SdlDevice::QueryStatus()
     if (!context)
         return Result::kDeviceNotReset;
     if (robust) {
-        if (current != this && SDL_GL_MakeCurrent(window, context) == 0)
-            current = this;
+        if (SDL_GL_GetCurrentContext() != context)
+            SDL_GL_MakeCurrent(window, context);
         if (f.GetGraphicsResetStatus() != GL_NO_ERROR) {
             lost = true;
             return Result::kDeviceLost;
