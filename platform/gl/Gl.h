@@ -26,6 +26,8 @@
 // - The device owns its context, never the engine's pixels. Start-up thread only; each call makes
 //   its device's context current first.
 // - Results carry a name and a description for the log (`ResultName`, `ResultDescription`).
+// - TALIVEN_GL_DEBUG=1 in the environment writes the device chosen (or why none was) and the errors
+//   of a debug context to standard error.
 #include <cstdint>
 #include <functional>
 #include <memory>

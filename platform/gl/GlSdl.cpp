@@ -1,6 +1,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
@@ -29,10 +30,17 @@ bool& FetchPreferred()
     return preferred;
 }
 
-bool ForcedByEnvironment()
+bool IsSet(const char* name)
 {
-    const char* force = std::getenv("TALIVEN_FORCE_GL");
-    return force && std::strcmp(force, "1") == 0;
+    const char* value = std::getenv(name);
+    return value && std::strcmp(value, "1") == 0;
+}
+
+// TALIVEN_GL_DEBUG=1: the device chosen, or why none was, and the debug context's errors go to
+// standard error (for a developer, and for tests of whole runs).
+bool Reporting()
+{
+    return IsSet("TALIVEN_GL_DEBUG");
 }
 
 struct Rect {
@@ -156,7 +164,7 @@ Result SdlDevice::Open()
         return Result::kMissingFeature;
     const GLubyte* name = f.GetString(GL_RENDERER);
     renderer = name ? reinterpret_cast<const char*>(name) : "";
-    if (IsSoftwareRasterizer(renderer) && !ForcedByEnvironment())
+    if (IsSoftwareRasterizer(renderer) && !IsSet("TALIVEN_FORCE_GL"))
         return Result::kSoftwareRasterizer;
     GLint strategy = 0;
     f.GetIntegerv(GL_RESET_NOTIFICATION_STRATEGY, &strategy);
@@ -201,8 +209,11 @@ Result SdlDevice::Open()
 void APIENTRY SdlDevice::OnDebugMessage(GLenum, GLenum type, GLuint, GLenum severity, GLsizei, const GLchar* message,
                                         const void* self)
 {
-    if (type == GL_DEBUG_TYPE_ERROR || severity == GL_DEBUG_SEVERITY_HIGH)
-        static_cast<SdlDevice*>(const_cast<void*>(self))->messages.emplace_back(message ? message : "");
+    if (type != GL_DEBUG_TYPE_ERROR && severity != GL_DEBUG_SEVERITY_HIGH)
+        return;
+    static_cast<SdlDevice*>(const_cast<void*>(self))->messages.emplace_back(message ? message : "");
+    if (Reporting())
+        std::fprintf(stderr, "gl: %s\n", message ? message : "");
 }
 
 GLuint SdlDevice::Compile(GLenum kind, const std::string& source)
@@ -587,10 +598,20 @@ void PrepareSdlWindows()
 Result CreateSdlDevice(WindowHandle window, bool debug, std::unique_ptr<Device>& device)
 {
     SDL_Window* sdl = GetSdlWindow(window);
-    if (!sdl || !(SDL_GetWindowFlags(sdl) & SDL_WINDOW_OPENGL))
+    if (!sdl || !(SDL_GetWindowFlags(sdl) & SDL_WINDOW_OPENGL)) {
+        if (Reporting())
+            std::fprintf(stderr, "gl: no device: %s\n", ResultName(Result::kNoWindow));
         return Result::kNoWindow;
-    auto made = std::make_unique<SdlDevice>(sdl, debug);
+    }
+    const bool report = Reporting();
+    auto made = std::make_unique<SdlDevice>(sdl, debug || report);
     const Result result = made->Open();
+    if (report) {
+        if (result == Result::kOk)
+            std::fprintf(stderr, "gl: device %s\n", made->GetRendererName().c_str());
+        else
+            std::fprintf(stderr, "gl: no device: %s\n", ResultName(result));
+    }
     if (result == Result::kOk)
         device = std::move(made);
     return result;
