@@ -1,5 +1,7 @@
 #include "platform/gl/FakeGl.h"
 
+#include "platform/gl/GlRows.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -151,31 +153,31 @@ void FakeDevice::DestroyTexture(Texture texture)
 
 Result FakeDevice::Upload(Texture texture, int y, int rows, const unsigned char* pixels, int pitch)
 {
-    if (lost)
-        return Result::kDeviceLost;
-    Data* data = Find(texture);
-    if (!data || !pixels || y < 0 || rows <= 0 || y + rows > data->height || pitch < data->width * data->BytesPerPixel())
-        return Result::kInvalidCall;
-    const size_t rowBytes = static_cast<size_t>(data->width) * data->BytesPerPixel();
-    for (int i = 0; i < rows; ++i)
-        std::memcpy(&data->bytes[(static_cast<size_t>(y) + i) * rowBytes], pixels + static_cast<size_t>(i) * pitch,
-                    rowBytes);
-    uploadedRows += rows;
-    return Result::kOk;
+    return Transfer(texture, y, rows, pixels, pitch, uploadedRows, [pixels, pitch](unsigned char* row, int i, size_t bytes) {
+        std::memcpy(row, pixels + static_cast<size_t>(i) * pitch, bytes);
+    });
 }
 
 Result FakeDevice::Read(Texture texture, int y, int rows, unsigned char* pixels, int pitch)
 {
+    return Transfer(texture, y, rows, pixels, pitch, readRows, [pixels, pitch](unsigned char* row, int i, size_t bytes) {
+        std::memcpy(pixels + static_cast<size_t>(i) * pitch, row, bytes);
+    });
+}
+
+template <class Copy>
+Result FakeDevice::Transfer(Texture texture, int y, int rows, const void* pixels, int pitch, int& counter,
+                            const Copy& copy)
+{
     if (lost)
         return Result::kDeviceLost;
     Data* data = Find(texture);
-    if (!data || !pixels || y < 0 || rows <= 0 || y + rows > data->height || pitch < data->width * data->BytesPerPixel())
+    if (!data || !FitsRows(data->width, data->height, data->BytesPerPixel(), y, rows, pixels, pitch))
         return Result::kInvalidCall;
     const size_t rowBytes = static_cast<size_t>(data->width) * data->BytesPerPixel();
     for (int i = 0; i < rows; ++i)
-        std::memcpy(pixels + static_cast<size_t>(i) * pitch, &data->bytes[(static_cast<size_t>(y) + i) * rowBytes],
-                    rowBytes);
-    readRows += rows;
+        copy(&data->bytes[(static_cast<size_t>(y) + i) * rowBytes], i, rowBytes);
+    counter += rows;
     return Result::kOk;
 }
 

@@ -59,6 +59,9 @@ private:
         int BytesPerPixel() const { return format == Format::kGrey ? 1 : 4; }
     };
     Data* Find(Texture texture);
+    // Checks a row transfer and copies each row of the texture with copy(row, index, bytes).
+    template <class Copy>
+    Result Transfer(Texture texture, int y, int rows, const void* pixels, int pitch, int& counter, const Copy& copy);
 
     int maxTextureSize;
     std::unordered_map<Texture, Data> textures;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/gl/GlFunctions.h"
+#include "platform/gl/GlRows.h"
 #include "platform/gl/GlSdl.h"
 #include "platform/gl/GlShaders.h"
 #include "platform/window/SdlWindow.h"
@@ -411,8 +412,7 @@ Result SdlDevice::Upload(Texture texture, int y, int rows, const unsigned char* 
     if (lost)
         return Result::kDeviceLost;
     const int bytes = info && info->format == Format::kGrey ? 1 : 4;
-    if (!info || !pixels || y < 0 || rows <= 0 || y + rows > info->height || pitch % bytes != 0 ||
-        pitch < info->width * bytes)
+    if (!info || !FitsRows(info->width, info->height, bytes, y, rows, pixels, pitch))
         return Result::kInvalidCall;
     if (!Ready())
         return Result::kNoContext;
@@ -430,8 +430,7 @@ Result SdlDevice::Read(Texture texture, int y, int rows, unsigned char* pixels, 
     if (lost)
         return Result::kDeviceLost;
     const int bytes = info && info->format == Format::kGrey ? 1 : 4;
-    if (!info || !pixels || y < 0 || rows <= 0 || y + rows > info->height || pitch % bytes != 0 ||
-        pitch < info->width * bytes)
+    if (!info || !FitsRows(info->width, info->height, bytes, y, rows, pixels, pitch))
         return Result::kInvalidCall;
     if (!Ready())
         return Result::kNoContext;

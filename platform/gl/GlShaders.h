@@ -44,15 +44,20 @@ uniform int colorKey;
 ivec4 Texel(ivec2 p) { return ivec4(texelFetch(image, p, 0)); }
 int Mask(ivec2 p) { return int(texelFetch(mask, p, 0).r); }
 
-ivec4 Sample(ivec2 c)
+// One source pixel, its fourth byte weighted by the mask.
+ivec4 Point(ivec2 s)
 {
-#if SAMPLING == 0
-    ivec2 s = c + (start >> 16);
     ivec4 p = Texel(s);
 #if MASKED
     p.w = (p.w * (Mask(s) + 1)) >> 8;
 #endif
     return p;
+}
+
+ivec4 Sample(ivec2 c)
+{
+#if SAMPLING == 0
+    return Point(c + (start >> 16));
 #else
     int u = start.x + c.x * steps.x + c.y * steps.z;
     int v = start.y + c.x * steps.y + c.y * steps.w;
@@ -77,11 +82,7 @@ ivec4 Sample(ivec2 c)
         return p & 255;
     }
 #endif
-    ivec4 p = Texel(s);
-#if MASKED
-    p.w = (p.w * (Mask(s) + 1)) >> 8;
-#endif
-    return p;
+    return Point(s);
 #endif
 }
 
