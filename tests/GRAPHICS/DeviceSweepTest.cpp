@@ -24,14 +24,10 @@ void SourceBytes(int s, unsigned char* p)
     p[2] = static_cast<unsigned char>(s * 7);
 }
 
-class DeviceSweep : public DeviceTest, public ::testing::WithParamInterface<bool> {
+// In the device's own way of reading the destination; the parity table runs both ways, which
+// differ only in that read.
+class DeviceSweep : public DeviceTest {
 protected:
-    void SetUp() override
-    {
-        framebufferFetch = GetParam();
-        DeviceTest::SetUp();
-    }
-
     // Draws the picture over the destination pattern with both layers and compares.
     void Compare(const std::vector<unsigned char>& picture, int height, ISurface::PIXEL_BITS bits, int mode,
                  int opacity, const std::string& what)
@@ -81,7 +77,7 @@ protected:
     std::shared_ptr<CDxSurface> devImage;
 };
 
-TEST_P(DeviceSweep, SourcesWithAlphaEveryDestinationSourceAndAlpha)
+TEST_F(DeviceSweep, SourcesWithAlphaEveryDestinationSourceAndAlpha)
 {
     // Sixteen alphas a draw, one block of 256 rows each.
     constexpr int kAlphas = 16;
@@ -102,7 +98,7 @@ TEST_P(DeviceSweep, SourcesWithAlphaEveryDestinationSourceAndAlpha)
             }
 }
 
-TEST_P(DeviceSweep, OpaqueSourcesEveryDestinationSourceAndOpacity)
+TEST_F(DeviceSweep, OpaqueSourcesEveryDestinationSourceAndOpacity)
 {
     // The fourth byte of an opaque picture is ignored by the blends but copied at full opacity.
     const auto picture = PictureOf(
@@ -119,9 +115,6 @@ TEST_P(DeviceSweep, OpaqueSourcesEveryDestinationSourceAndOpacity)
                 return;
         }
 }
-
-INSTANTIATE_TEST_SUITE_P(Reads, DeviceSweep, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "fetch" : "barrier"; });
 
 } // namespace
 } // namespace taliven::testing
