@@ -122,9 +122,7 @@ private:
     Texture barrierTarget = 0;
     std::vector<Rect> written;
     std::vector<std::string> messages;
-
 };
-
 
 void SetPixelFormatAttributes()
 {
@@ -253,7 +251,7 @@ Result SdlDevice::BuildShared()
     f.Uniform1i(f.GetUniformLocation(present.name, "frame"), 0);
     present.rect = f.GetUniformLocation(present.name, "rect");
     present.size = f.GetUniformLocation(present.name, "size");
-    present.origin = f.GetUniformLocation(present.name, "drawable");
+    present.origin = f.GetUniformLocation(present.name, "drawable");  // the drawable's size
     return Result::kOk;
 }
 

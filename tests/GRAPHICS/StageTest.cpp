@@ -103,6 +103,32 @@ TEST_P(StageChoice, TheDeviceRendererComesFirstAndSoftwareOtherwise)
     EXPECT_EQ(dynamic_cast<CDxSurface*>(stage->surfaceFactory->Create().get()) != nullptr, !c.software);
 }
 
+TEST_F(StageTest, AResizedDeviceWindowShowsTheSidePictureOverTheWholeOfEachNewBar)
+{
+    gl::FakeDevices devices;
+    Make(160, 60, 80, 60);
+    auto side = std::make_shared<CSurface>();
+    side->Init(4, 4, ISurface::PIXEL_BITS_24, 0);
+    side->Lock();
+    side->Fill(0x00A0B0C0);
+    side->Unlock();
+    stage->sidePicture = side;
+    PutLayer("bg", 80, 60, 0x102030);
+    stage->EndTransition();
+    Frame();
+    // From bars 40 wide to bars 70 wide.
+    WindowSystem().Place(window.GetHandle(), ZOrder::Keep, 0, 0, 220, 60, false);
+    stage->OnResize();
+    ASSERT_EQ(stage->barSurface->GetWidth(), 70);
+    Frame();
+    Frame();
+    stage->CaptureFrame();
+    ISurface& shot = *stage->captureSurface;
+    for (int x : {0, 39, 40, 69, 150, 219})
+        EXPECT_EQ(Pixel(shot, x, 30) & 0xFFFFFF, 0xA0B0C0u) << x;
+    EXPECT_EQ(Pixel(shot, 70, 30) & 0xFFFFFF, 0x102030u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, StageChoice,
                          ::testing::Values(ChoiceCase{"device", false, gl::Result::kOk, false},
                                            ChoiceCase{"rasterizer", false, gl::Result::kSoftwareRasterizer, true},
