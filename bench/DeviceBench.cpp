@@ -60,7 +60,7 @@ void Paint(ISurface& s, unsigned seed)
     s.Unlock();
 }
 
-// The device renderer on an offscreen window of 1280 x 720, made once for the run.
+// The device renderer on an offscreen window of 1280 x 720, made for one benchmark.
 struct Device {
     Device()
     {
@@ -79,6 +79,8 @@ struct Device {
     {
         if (renderer)
             renderer->ReleaseDevice();
+        WindowSystem().Destroy(window);
+        WindowSystem().UnregisterClass("bench");
     }
     // Presents and waits until the device has drawn the frame.
     void Finish()
@@ -100,12 +102,6 @@ struct Device {
     WindowHandle window = nullptr;
     std::shared_ptr<CDxRenderer> renderer = std::make_shared<CDxRenderer>();
 };
-
-Device& Shared()
-{
-    static Device device;
-    return device;
-}
 
 // N full-screen pictures with alpha, one on top of the other.
 template <class Layer> struct Stack {
@@ -148,7 +144,7 @@ BENCHMARK(BM_LayersSoftware)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillise
 
 void BM_LayersDevice(benchmark::State& state)
 {
-    Device& device = Shared();
+    Device device;
     if (!device.renderer) {
         state.SkipWithError("no GL device");
         return;
@@ -166,10 +162,32 @@ void BM_LayersDevice(benchmark::State& state)
 }
 BENCHMARK(BM_LayersDevice)->Arg(1)->Arg(8)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same frames one after the other as the main loop draws them, each presented but none waited
+// for: the device works on one frame while the next is sent. The time is a frame's share.
+void BM_LayersDeviceSteady(benchmark::State& state)
+{
+    Device device;
+    if (!device.renderer) {
+        state.SkipWithError("no GL device");
+        return;
+    }
+    Stack<CDxLayer> stack(static_cast<int>(state.range(0)), device.renderer,
+                          [&device](int w, int h, ISurface::PIXEL_BITS bits) { return device.Surface(w, h, bits); });
+    stack.Draw();
+    device.Finish();
+    for (auto _ : state) {
+        device.renderer->RenderStart();
+        stack.Draw();
+        device.renderer->RenderEnd();
+    }
+    device.Finish();
+}
+BENCHMARK(BM_LayersDeviceSteady)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The frame with no layer: the present step alone.
 void BM_PresentDevice(benchmark::State& state)
 {
-    Device& device = Shared();
+    Device device;
     if (!device.renderer) {
         state.SkipWithError("no GL device");
         return;
@@ -258,7 +276,7 @@ BENCHMARK(BM_EightLayersSoftware)->Unit(benchmark::kMillisecond);
 
 void BM_EightLayersDevice(benchmark::State& state)
 {
-    Device& device = Shared();
+    Device device;
     if (!device.renderer) {
         state.SkipWithError("no GL device");
         return;
@@ -283,7 +301,7 @@ BENCHMARK(BM_EightLayersDevice)->Unit(benchmark::kMillisecond)->UseRealTime();
 // A glyph cell of 24 x 24 written into a 512 x 512 atlas, then a layer showing the atlas drawn.
 void AtlasUpload(benchmark::State& state, bool wholeAtlas)
 {
-    Device& device = Shared();
+    Device device;
     if (!device.renderer) {
         state.SkipWithError("no GL device");
         return;

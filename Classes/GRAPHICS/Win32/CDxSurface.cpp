@@ -58,8 +58,8 @@ bool CDxSurface::Init(int newWidth, int newHeight, PIXEL_BITS bits, int newFlags
     rowsCurrent = true;
     failed = false;
     ForgetWritten();
-    if (!IsRenderTarget())
-        owner->RemoveResetCallbacks(this);
+    // Registered again below when this is a render target made successfully.
+    owner->RemoveResetCallbacks(this);
     if (bits != PIXEL_BITS_8 && bits != PIXEL_BITS_24 && bits != PIXEL_BITS_32)
         return true;
     if (newWidth <= 0 || newHeight <= 0)
