@@ -4,8 +4,8 @@
 //   normal blend, each frame drawn, presented and finished.
 // - The eight-layer scene of LayerBench (opaque background, alpha pictures, two scaled and rotated,
 //   one masked). Target: under 16.7 ms a frame on the device.
-// - Uploads: one glyph cell written into a 512 x 512 atlas sends its rows only; for comparison the
-//   whole atlas.
+// - Uploads: one glyph cell written into a 512 x 512 atlas sends its 24 rows only; for comparison
+//   the whole atlas.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -298,7 +298,8 @@ void BM_EightLayersDevice(benchmark::State& state)
 }
 BENCHMARK(BM_EightLayersDevice)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A glyph cell of 24 x 24 written into a 512 x 512 atlas, then a layer showing the atlas drawn.
+// A glyph cell of 24 x 24 written into a 512 x 512 atlas, then the atlas made ready for a draw:
+// its written rows go up (24 of them; for comparison, every row).
 void AtlasUpload(benchmark::State& state, bool wholeAtlas)
 {
     Device device;
@@ -306,10 +307,7 @@ void AtlasUpload(benchmark::State& state, bool wholeAtlas)
         state.SkipWithError("no GL device");
         return;
     }
-    auto atlas = device.Surface(512, 512, ISurface::PIXEL_BITS_32);
-    CDxLayer layer(device.renderer);
-    layer.SetSurface(atlas);
-    const CMatrix2D identity;
+    auto atlas = std::static_pointer_cast<CDxSurface>(device.Surface(512, 512, ISurface::PIXEL_BITS_32));
     int cell = 0;
     for (auto _ : state) {
         const int top = (cell / 21) % 21 * 24, left = cell % 21 * 24;
@@ -321,8 +319,7 @@ void AtlasUpload(benchmark::State& state, bool wholeAtlas)
                 std::memset(row + left * 4, cell & 0xFF, 24 * 4);
         }
         atlas->Unlock();
-        layer.Draw(identity, 255.0f);
-        device.Finish();
+        benchmark::DoNotOptimize(atlas->PrepareTexture());
     }
     state.counters["rows"] = wholeAtlas ? 512 : 24;
 }
