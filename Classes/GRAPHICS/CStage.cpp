@@ -129,6 +129,7 @@ CStage::CStage(CGameWindow& gameWindow)
 CStage::~CStage()
 {
     // The scene hands its surfaces back to the cache before the cache and loaders go.
+    widgets.clear();
     messages.reset();
     rootLayer.reset();
     screenLayer.reset();
@@ -231,6 +232,9 @@ void CStage::Update()
         return;
     }
     rootLayer->Update(screenMatrix, 255.0f);
+    for (auto& [id, widget] : widgets) {
+        widget->Update(screenMatrix, 255.0f);
+    }
     messages->Update(screenMatrix);
 }
 
@@ -250,6 +254,9 @@ void CStage::Render()
     rootLayer->Draw(screenMatrix, 255.0f);
     if (transitionMode != TRANSITION_NONE) {
         DrawTransition();
+    }
+    for (auto& [id, widget] : widgets) {
+        widget->Draw(screenMatrix, 255.0f);
     }
     // Message layers outside the scene are drawn above it.
     messages->Draw(screenMatrix);
@@ -438,6 +445,8 @@ bool CStage::HasLayer(const std::string& id)
 
 void CStage::ResetLayers()
 {
+    // A widget of the old game must not go on writing its variable.
+    widgets.clear();
     DeleteLayers("", nullptr);
     rootLayer->Flip();
     messageLayers.clear();

@@ -14,12 +14,13 @@ endif()
 file(READ ${GAME_DIR}/expected.txt expected)
 
 # One play in `folder`, the engine started through `cmake -E env` with the environment `environment`
-# and given the words `arguments`; the standard error of the last run goes to `errors_out`.
+# and given the words `arguments` (a game played through a script of its own takes none); the
+# standard error of the last run goes to `errors_out`.
 function(play folder environment arguments errors_out)
   file(REMOVE_RECURSE ${folder})
   file(MAKE_DIRECTORY ${folder})
   file(GLOB game_files ${GAME_DIR}/*)
-  list(FILTER game_files EXCLUDE REGEX "/(expected\\.txt|runs)$")
+  list(FILTER game_files EXCLUDE REGEX "/(expected\\.txt|runs|limits|drive\\.py)$")
   file(COPY ${game_files} DESTINATION ${folder})
   file(COPY ${ENGINE} DESTINATION ${folder})
   # A game with pixels.py makes its pictures before the run and checks its screenshots after it.
@@ -29,14 +30,23 @@ function(play folder environment arguments errors_out)
       message(FATAL_ERROR "pixels.py could not make the pictures")
     endif()
   endif()
+  # A file "limits" runs the engine under playlimited.py (a SIGTERM after a delay, a memory bound).
+  # A game with drive.py is played on a private X server: the script starts the engine, plays the
+  # player's part with synthetic input and prints what the engine printed.
+  set(command ${folder}/${engine_name} ${arguments})
+  if(EXISTS ${GAME_DIR}/limits)
+    set(command ${PYTHON} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/playlimited.py ${folder}/${engine_name} ${GAME_DIR})
+  elseif(EXISTS ${GAME_DIR}/drive.py)
+    set(command ${PYTHON} ${GAME_DIR}/drive.py ${folder}/${engine_name} ${folder})
+  endif()
   set(output "")
   foreach(run RANGE 1 ${runs})
-    execute_process(COMMAND ${CMAKE_COMMAND} -E env ${environment} ${folder}/${engine_name} ${arguments}
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env ${environment} ${command}
       WORKING_DIRECTORY ${folder}
       OUTPUT_VARIABLE run_output
       ERROR_VARIABLE errors
       RESULT_VARIABLE result
-      TIMEOUT 30)
+      TIMEOUT 50)
     string(APPEND output "${run_output}")
     if(NOT result STREQUAL "0")
       message(FATAL_ERROR "run ${run} in ${folder} of the engine ended with ${result}\n${errors}")

@@ -14,7 +14,13 @@ foreach(game_dir ${game_dirs})
   set_tests_properties(game_${game} PROPERTIES TIMEOUT 60
     ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;${ENGINE_RUN_ENVIRONMENT}")
   # A game that takes screenshots is played on each renderer too, and they must agree to the byte.
-  if(EXISTS ${game_dir}/pixels.py)
+  file(GLOB scripts ${game_dir}/*.iet)
+  set(shots "")
+  foreach(script ${scripts})
+    file(STRINGS ${script} found REGEX "\\[takess")
+    list(APPEND shots ${found})
+  endforeach()
+  if(shots)
     add_test(NAME game_${game}_renderers
       COMMAND ${CMAKE_COMMAND} -DGAME_DIR=${game_dir} -DENGINE=$<TARGET_FILE:taliven> -DRENDERERS=ON
               -DWORK_DIR=${PROJECT_BINARY_DIR}/games-played/${game}-renderers -DPYTHON=${TALIVEN_PYTHON}
