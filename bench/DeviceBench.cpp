@@ -142,7 +142,10 @@ void BM_LayersSoftware(benchmark::State& state)
 }
 BENCHMARK(BM_LayersSoftware)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
 
-void BM_LayersDevice(benchmark::State& state)
+// N device layers, sent up by a first frame, then frames of them: each waited for, or (steady) one
+// after the other as the main loop draws them, each presented but none waited for, so the device
+// works on one frame while the next is sent and the time is a frame's share.
+void DeviceLayers(benchmark::State& state, bool steady)
 {
     Device device;
     if (!device.renderer) {
@@ -151,37 +154,21 @@ void BM_LayersDevice(benchmark::State& state)
     }
     Stack<CDxLayer> stack(static_cast<int>(state.range(0)), device.renderer,
                           [&device](int w, int h, ISurface::PIXEL_BITS bits) { return device.Surface(w, h, bits); });
-    // The first frame sends the pictures up.
     stack.Draw();
     device.Finish();
     for (auto _ : state) {
         device.renderer->RenderStart();
         stack.Draw();
-        device.Finish();
+        if (steady)
+            device.renderer->RenderEnd();
+        else
+            device.Finish();
     }
+    device.Finish();
 }
+void BM_LayersDevice(benchmark::State& state) { DeviceLayers(state, false); }
+void BM_LayersDeviceSteady(benchmark::State& state) { DeviceLayers(state, true); }
 BENCHMARK(BM_LayersDevice)->Arg(1)->Arg(8)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The same frames one after the other as the main loop draws them, each presented but none waited
-// for: the device works on one frame while the next is sent. The time is a frame's share.
-void BM_LayersDeviceSteady(benchmark::State& state)
-{
-    Device device;
-    if (!device.renderer) {
-        state.SkipWithError("no GL device");
-        return;
-    }
-    Stack<CDxLayer> stack(static_cast<int>(state.range(0)), device.renderer,
-                          [&device](int w, int h, ISurface::PIXEL_BITS bits) { return device.Surface(w, h, bits); });
-    stack.Draw();
-    device.Finish();
-    for (auto _ : state) {
-        device.renderer->RenderStart();
-        stack.Draw();
-        device.renderer->RenderEnd();
-    }
-    device.Finish();
-}
 BENCHMARK(BM_LayersDeviceSteady)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The frame with no layer: the present step alone.
