@@ -124,10 +124,12 @@ CStage::CStage(CGameWindow& gameWindow)
         }
     }
     UpdateScreenFit();
+    video = std::make_unique<CDsVideo>(window->GetHandle(), *renderer);
 }
 
 CStage::~CStage()
 {
+    video.reset();
     // The scene hands its surfaces back to the cache before the cache and loaders go.
     widgets.clear();
     messages.reset();
@@ -223,11 +225,15 @@ void CStage::OnResize()
         }
     }
     UpdateScreenFit();
+    video->Layout();
 }
 
 void CStage::Update()
 {
     ++updateCount;
+    if (video->IsOpen()) {
+        video->PollEnd();
+    }
     if (transitionMode != TRANSITION_NONE) {
         return;
     }
@@ -240,7 +246,10 @@ void CStage::Update()
 
 void CStage::Render()
 {
-    if (videoOpen) {
+    if (video->IsOpen()) {
+        video->Render();
+        // The scene drawn after the movie starts from black, not from its last picture.
+        clearFrames = std::max(clearFrames, 1);
         return;
     }
     ++renderCount;

@@ -11,6 +11,7 @@
 #include "GRAPHICS/CSurfaceManager.h"
 #include "GRAPHICS/CTalivenLayer.h"
 #include "GRAPHICS/ILayer.h"
+#include "GRAPHICS/Win32/CDsVideo.h"
 #include "base/CTalivenPackFileFactory.h"
 #include "text/CLinkableTextRenderer.h"
 #include "text/CMessageLayers.h"
@@ -78,10 +79,6 @@ public:
     CMessageLayers& GetMessageLayers() { return *messages; }
     CLinkableTextRenderer& GetMessageRenderer();
     std::unique_ptr<CMessageLayers> messages;
-    // The video object stands in too: only whether a movie covers the window.
-    bool IsVideoOpen() const { return videoOpen; }
-    void CloseVideo() { videoOpen = false; }
-    bool videoOpen = false;
 
     ILayerFactory* layerFactory = nullptr;
     ISurfaceFactory* surfaceFactory = nullptr;
@@ -102,6 +99,8 @@ public:
     float offsetY = 0.0f;
     CGameWindow* window = nullptr;
     bool softwareRendering = false;
+    // While a movie is open it covers the window: no scene is drawn.
+    std::unique_ptr<CDsVideo> video;
     std::shared_ptr<CGraphicRenderer> renderer;
     CMatrix2D identityMatrix;
     CMatrix2D screenMatrix;

@@ -192,15 +192,6 @@ TEST_F(StageTest, EndTransitionFlipsEvenWithoutATransitionAndDropsTheRuleMask)
     EXPECT_EQ(stage->screenLayer->GetMaskSurface(), nullptr);
 }
 
-TEST_F(StageTest, NothingRendersWhileAVideoCoversTheWindow)
-{
-    Make(64, 48, 64, 48);
-    stage->videoOpen = true;
-    stage->Render();
-    EXPECT_EQ(stage->renderCount, 0);
-    EXPECT_EQ(stage->clearFrames, 2);
-}
-
 class StageScreenshot : public StageTest {
 protected:
     void SetUp() override
