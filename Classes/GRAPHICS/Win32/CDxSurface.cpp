@@ -197,6 +197,12 @@ int CDxSurface::GetPixel(const IPoint& point)
     return static_cast<int>(value);
 }
 
+void CDxSurface::OnPixelsWritten()
+{
+    if (pixels && rowsCurrent)
+        MarkWritten(0, height - 1);
+}
+
 void CDxSurface::Unlock()
 {
     if (locks > 0)

@@ -13,7 +13,8 @@ class CDxRenderer;
 // A surface of the device renderer, its pixels in a texture of the renderer's device.
 // - An ordinary surface keeps its rows in memory as well: rows handed out by GetRow between Lock and
 //   Unlock count as written and go up to the texture, those rows only, when a draw next needs it.
-//   A writer reaches each row it writes through GetRow (not by stepping a pointer from another row).
+//   A writer reaches each row it writes through GetRow, or calls OnPixelsWritten when it filled
+//   them all (stepping a pointer from one row to the next).
 // - A render target (Init flags bit 0) keeps its pixels on the device; rows asked for while locked
 //   are read back first (one read of the whole texture) and the rows handed out go back before the
 //   next draw. After a device reset its pixels are lost: the renderer's reset callbacks make it anew.
@@ -40,6 +41,8 @@ public:
     // locked rows.
     void Fill(int value) override;
     void Clear() override { Fill(0); }
+    // A writer filled every row (through one row's pointer, perhaps): all of them go up.
+    void OnPixelsWritten() override;
 
     virtual int GetTextureWidth() const { return width; }
     virtual int GetTextureHeight() const { return height; }
