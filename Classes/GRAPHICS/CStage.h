@@ -28,6 +28,11 @@ public:
     enum TRANSITION_MODE { TRANSITION_NONE = 0, TRANSITION_CROSSFADE = 1, TRANSITION_RULE = 2 };
 
     explicit CStage(CGameWindow& window);
+    // The "fsr" switch or ini.ForceSoftwareRender.
+    static bool IsSoftwareForced();
+    // Before the game window is made: unless software is forced, the window can hold the device
+    // renderer's context.
+    static void PrepareWindows();
     ~CStage();
     CStage(const CStage&) = delete;
     CStage& operator=(const CStage&) = delete;

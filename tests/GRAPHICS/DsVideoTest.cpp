@@ -2,6 +2,7 @@
 
 #include "GRAPHICS/Win32/CDsVideo.h"
 #include "platform/audio/Audio.h"
+#include "platform/gl/FakeGl.h"
 #include "platform/os/OsServices.h"
 #include "tests/support/Movies.h"
 
@@ -122,6 +123,22 @@ TEST_F(DsVideoTest, TheSceneWaitsWhileAMovieCoversTheWindowAndComesBackAfterIt)
     EXPECT_LE(frames, 27);
     EXPECT_EQ(stage->renderCount, 2);
     EXPECT_EQ(Pixel(BackBuffer(), 10, 10) & 0xFFFFFFu, 0x00FF00u);
+}
+
+TEST_F(DsVideoTest, OnTheDeviceRendererTheMovieFrameGoesUpWholeAndIsPresented)
+{
+    gl::FakeDevices devices;
+    MakeStage(64, 48);
+    ASSERT_FALSE(stage->IsSoftware());
+    const std::string path = Movie("red.mp4", "64x48");
+    ASSERT_FALSE(path.empty());
+    ASSERT_FALSE(stage->video->Play(os::EnginePathOf(path)));
+    Frame();
+    ExpectPlacement(RedBox(), {0, 0, 64, 48}, "drawn");
+    const std::vector<unsigned char>& shown = devices.last->presented;
+    ASSERT_EQ(shown.size(), 64u * 48 * 4);
+    for (size_t row : {0u, 47u})
+        EXPECT_GT(shown[(row * 64 + 10) * 4 + 2], 0xE0) << row;
 }
 
 TEST_F(DsVideoTest, PlayReplacesTheMovieAndFailuresLeaveNothingOpen)
