@@ -136,3 +136,21 @@ class Session:
             os.write(1, b"".join(self.lines))
         if self.engine.returncode != 0:
             raise SystemExit("the engine ended with %d: %s" % (self.engine.returncode, b"".join(self.errors).decode()))
+
+
+def on_both_renderers(play):
+    """Plays a game twice: with the software renderer (-fsr), then with the device renderer forced
+    onto the software rasteriser. play(arguments, environment) plays once and answers its finished
+    Session (finish(echo=False)) and what the caller compares; both plays must print the same, and
+    the software play's lines go to standard output. Answers the two results, software first."""
+    software, software_result = play(["-fsr"], {"TALIVEN_GL_DEBUG": "1"})
+    device, device_result = play([], {"TALIVEN_FORCE_GL": "1", "TALIVEN_GL_DEBUG": "1"})
+    if any(line.startswith(b"gl: ") for line in software.errors):
+        raise SystemExit("-fsr made a GL device: %s" % b"".join(software.errors).decode())
+    reports = [line for line in device.errors if line.startswith(b"gl: ")]
+    if not reports or any(not line.startswith(b"gl: device ") for line in reports):
+        raise SystemExit("the device renderer was not made, or reported errors: %s" % b"".join(reports).decode())
+    if device.lines != software.lines:
+        raise SystemExit("the device play printed otherwise:\n%s" % b"".join(device.lines).decode())
+    os.write(1, b"".join(software.lines))
+    return software_result, device_result

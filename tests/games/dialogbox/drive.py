@@ -44,15 +44,7 @@ def play(arguments, environment):
     return game, message_box
 
 
-software, software_box = play(["-fsr"], {"TALIVEN_GL_DEBUG": "1"})
-device, device_box = play([], {"TALIVEN_FORCE_GL": "1", "TALIVEN_GL_DEBUG": "1"})
-if any(line.startswith(b"gl: ") for line in software.errors):
-    raise SystemExit("-fsr made a GL device: %s" % b"".join(software.errors).decode())
-if not any(line.startswith(b"gl: device ") for line in device.errors) or any(
-        line.startswith(b"gl: ") and not line.startswith(b"gl: device ") for line in device.errors):
-    raise SystemExit("the device renderer was not made, or reported errors: %s" % b"".join(device.errors).decode())
-if device.lines != software.lines:
-    raise SystemExit("the device run printed otherwise:\n%s" % b"".join(device.lines).decode())
+software_box, device_box = xsession.on_both_renderers(play)
 if device_box[:2] != software_box[:2]:
     raise SystemExit("the windows differ in size: %r and %r" % (device_box[:2], software_box[:2]))
 if device_box != software_box:
@@ -60,4 +52,3 @@ if device_box != software_box:
     where = next((x, y) for y, row in enumerate(rows) for x, pixel in enumerate(row) if device_box[2][y][x] != pixel)
     raise SystemExit("the message box differs on the device at %r: %r, software %r" % (
         where, device_box[2][where[1]][where[0]], rows[where[1]][where[0]]))
-os.write(1, b"".join(software.lines))
