@@ -213,7 +213,7 @@ TEST_F(StageDevice, ADialogBoxOverTheSceneAndBarsShowsInTheWindowAsOnTheSoftware
         bool inputMode;
     } cases[] = {{"message", false}, {"input", true}};
     for (const Case& c : cases) {
-        std::vector<unsigned char> window[2], scene[2];
+        std::vector<unsigned char> shown[2], scene[2];
         int boxLeft = 0, boxMiddle = 0;
         // One box at a time, so that each has the focus as it is drawn.
         for (Side* side : {device_.get(), soft.get()}) {
@@ -223,15 +223,15 @@ TEST_F(StageDevice, ADialogBoxOverTheSceneAndBarsShowsInTheWindowAsOnTheSoftware
                                      "123456789012345678901234567890\nshort", true, c.inputMode, {}));
             for (int frame = 0; frame < 3; ++frame)
                 scene[at] = side->Frame();
-            window[at] = side->stage->IsSoftware() ? SoftwareWindowPixels(side->window.GetHandle())
+            shown[at] = side->stage->IsSoftware() ? SoftwareWindowPixels(side->window.GetHandle())
                                                    : DeviceWindowPixels(side->window.GetHandle());
             const WindowRect box = WindowSystem().GetWindowRect(dialog.GetHandle());
             boxLeft = box.left;
             boxMiddle = (box.top + box.bottom) / 2;
             dialog.Destroy();
         }
-        ASSERT_EQ(window[0].size(), 360u * 240 * 4) << c.name;
-        EXPECT_EQ(FirstDifference(window[1], window[0], 360), "") << c.name;
+        ASSERT_EQ(shown[0].size(), 360u * 240 * 4) << c.name;
+        EXPECT_EQ(FirstDifference(shown[1], shown[0], 360), "") << c.name;
         EXPECT_EQ(FirstDifference(scene[1], scene[0], 360), "") << c.name;
         // The box is in the window, over a bar (its margin inside the frame), and not in the back
         // buffer.
@@ -240,8 +240,8 @@ TEST_F(StageDevice, ADialogBoxOverTheSceneAndBarsShowsInTheWindowAsOnTheSoftware
         const size_t inBar = (static_cast<size_t>(boxMiddle) * 360 + x) * 4;
         EXPECT_EQ(scene[0][inBar] | scene[0][inBar + 1] | scene[0][inBar + 2], 0) << c.name;
         const std::uint32_t face = SystemColour(COLOR_BTNFACE);
-        EXPECT_EQ(window[0][inBar], face & 0xFF) << c.name;
-        EXPECT_EQ(window[0][inBar + 2], face >> 16) << c.name;
+        EXPECT_EQ(shown[0][inBar], face & 0xFF) << c.name;
+        EXPECT_EQ(shown[0][inBar + 2], face >> 16) << c.name;
     }
 }
 
