@@ -222,7 +222,7 @@ void FakeDevice::Draw(Texture target, const Quad& quad)
         }
 }
 
-Result FakeDevice::Present(Texture backBuffer)
+Result FakeDevice::Present(Texture backBuffer, std::span<const Overlay> overlays)
 {
     if (lost)
         return Result::kDeviceLost;
@@ -233,6 +233,18 @@ Result FakeDevice::Present(Texture backBuffer)
     presented = data->bytes;
     presentedWidth = data->width;
     presentedHeight = data->height;
+    for (const Overlay& overlay : overlays) {
+        const Data* picture = Find(overlay.picture);
+        if (!picture || picture->format != Format::kBgra)
+            continue;
+        const int x0 = std::max(overlay.x, 0), x1 = std::min(overlay.x + picture->width, presentedWidth);
+        const int y0 = std::max(overlay.y, 0), y1 = std::min(overlay.y + picture->height, presentedHeight);
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                std::memcpy(&presented[(static_cast<size_t>(y) * presentedWidth + x) * 4],
+                            &picture->bytes[(static_cast<size_t>(y - overlay.y) * picture->width + (x - overlay.x)) * 4],
+                            3);
+    }
     return Result::kOk;
 }
 

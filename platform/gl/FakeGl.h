@@ -21,7 +21,7 @@ public:
     Result Read(Texture texture, int y, int rows, unsigned char* pixels, int pitch) override;
     void Clear(Texture target, std::uint32_t value) override;
     void Draw(Texture target, const Quad& quad) override;
-    Result Present(Texture backBuffer) override;
+    Result Present(Texture backBuffer, std::span<const Overlay> overlays) override;
     Result QueryStatus() override;
     Result Reset() override;
 
@@ -41,7 +41,8 @@ public:
     int draws = 0;
     int uploadedRows = 0;
     int readRows = 0;
-    // The texture given to the last Present, as it was then.
+    // The window as the last Present left it: the back buffer given, as it was then, with the
+    // overlays' colour bytes over it (the window is the back buffer's size).
     std::vector<unsigned char> presented;
     int presentedWidth = 0;
     int presentedHeight = 0;

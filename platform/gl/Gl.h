@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,13 @@ struct Quad {
     std::uint32_t colorKey = 0;
 };
 
+// A picture shown over the back buffer by Present, unscaled, its top-left at (x, y) of the window
+// (the engine's own controls, which never enter the back buffer).
+struct Overlay {
+    Texture picture = 0;  // kBgra; only its colour bytes are shown
+    int x = 0, y = 0;
+};
+
 class Device {
 public:
     virtual ~Device() = default;
@@ -101,8 +109,9 @@ public:
     // Every pixel of the texture to value (0xAARRGGBB; the low byte for kGrey).
     virtual void Clear(Texture target, std::uint32_t value) = 0;
     virtual void Draw(Texture target, const Quad& quad) = 0;
-    // Shows the texture in the window (its top-left at the window's) and swaps buffers.
-    [[nodiscard]] virtual Result Present(Texture backBuffer) = 0;
+    // Shows the texture in the window (its top-left at the window's), then each overlay over it in
+    // order, and swaps buffers. An overlay with an unknown texture is left out.
+    [[nodiscard]] virtual Result Present(Texture backBuffer, std::span<const Overlay> overlays) = 0;
     // kOk, kDeviceLost (not yet resettable) or kDeviceNotReset (ready for Reset).
     [[nodiscard]] virtual Result QueryStatus() = 0;
     [[nodiscard]] virtual Result Reset() = 0;

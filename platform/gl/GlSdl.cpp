@@ -67,7 +67,7 @@ public:
     Result Read(Texture texture, int y, int rows, unsigned char* pixels, int pitch) override;
     void Clear(Texture target, std::uint32_t value) override;
     void Draw(Texture target, const Quad& quad) override;
-    Result Present(Texture backBuffer) override;
+    Result Present(Texture backBuffer, std::span<const Overlay> overlays) override;
     Result QueryStatus() override;
     Result Reset() override;
     std::vector<std::string> TakeDebugMessages() override { return std::exchange(messages, {}); }
@@ -85,6 +85,9 @@ private:
         GLuint name = 0;
         GLint rect = -1, size = -1, origin = -1, start = -1, steps = -1, bounds = -1, opacity = -1, colorKey = -1;
     };
+    // One picture of a present: the rectangle (x, y, width, height) of the window shows the texture
+    // with its top-left at (x, y), black where the texture does not reach.
+    void PresentQuad(Texture picture, int x, int y, int width, int height, int drawableWidth, int drawableHeight);
 
     static void APIENTRY OnDebugMessage(GLenum, GLenum type, GLuint, GLenum severity, GLsizei, const GLchar* message,
                                         const void* self);
@@ -252,6 +255,7 @@ Result SdlDevice::BuildShared()
     present.rect = f.GetUniformLocation(present.name, "rect");
     present.size = f.GetUniformLocation(present.name, "size");
     present.origin = f.GetUniformLocation(present.name, "drawable");  // the drawable's size
+    present.start = f.GetUniformLocation(present.name, "offset");  // the picture's place in the window
     return Result::kOk;
 }
 
@@ -519,7 +523,19 @@ void SdlDevice::Draw(Texture target, const Quad& q)
     f.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 
-Result SdlDevice::Present(Texture backBuffer)
+void SdlDevice::PresentQuad(Texture picture, int x, int y, int width, int height, int drawableWidth,
+                            int drawableHeight)
+{
+    f.BindTexture(GL_TEXTURE_2D, picture);
+    // The window's row 0 is at the top, the drawable's at the bottom.
+    f.Uniform4i(present.rect, x, drawableHeight - y - height, width, height);
+    f.Uniform2i(present.size, drawableWidth, drawableHeight);
+    f.Uniform2i(present.origin, drawableWidth, drawableHeight);
+    f.Uniform2i(present.start, x, y);
+    f.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+
+Result SdlDevice::Present(Texture backBuffer, std::span<const Overlay> overlays)
 {
     TextureInfo* info = Find(backBuffer);
     if (lost)
@@ -530,17 +546,20 @@ Result SdlDevice::Present(Texture backBuffer)
         return Result::kNoContext;
     int drawableWidth = 0, drawableHeight = 0;
     SDL_GL_GetDrawableSize(window, &drawableWidth, &drawableHeight);
-    // Integer pixels cannot be blitted into the window: one quad over the whole drawable.
+    // Integer pixels cannot be blitted into the window: one quad over the whole drawable, then one
+    // for each overlay.
     f.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     f.Viewport(0, 0, drawableWidth, drawableHeight);
     f.UseProgram(present.name);
     f.BindVertexArray(vertexArray);
     f.ActiveTexture(GL_TEXTURE0);
-    f.BindTexture(GL_TEXTURE_2D, backBuffer);
-    f.Uniform4i(present.rect, 0, 0, drawableWidth, drawableHeight);
-    f.Uniform2i(present.size, drawableWidth, drawableHeight);
-    f.Uniform2i(present.origin, drawableWidth, drawableHeight);
-    f.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    PresentQuad(backBuffer, 0, 0, drawableWidth, drawableHeight, drawableWidth, drawableHeight);
+    for (const Overlay& overlay : overlays) {
+        const TextureInfo* picture = Find(overlay.picture);
+        if (picture && picture->format == Format::kBgra)
+            PresentQuad(overlay.picture, overlay.x, overlay.y, picture->width, picture->height, drawableWidth,
+                        drawableHeight);
+    }
     SDL_GL_SwapWindow(window);
     // Some drivers (an offscreen surface) do not submit the frame at the swap.
     f.Flush();

@@ -153,14 +153,16 @@ void main()
 }
 )";
 
-// The back buffer into the window: its row 0 at the top, black where it does not reach.
+// A picture into the window, its top-left at `offset` of the window and its row 0 at the top; black
+// where it does not reach (the back buffer covers the whole drawable, an overlay its own rectangle).
 inline constexpr const char* kPresentFragmentShader = R"(#version 330 core
 uniform usampler2D frame;
 uniform ivec2 drawable;
+uniform ivec2 offset;
 out vec4 color;
 void main()
 {
-    ivec2 p = ivec2(int(gl_FragCoord.x), drawable.y - 1 - int(gl_FragCoord.y));
+    ivec2 p = ivec2(int(gl_FragCoord.x), drawable.y - 1 - int(gl_FragCoord.y)) - offset;
     ivec2 size = textureSize(frame, 0);
     color = p.x < size.x && p.y < size.y ? vec4(vec3(texelFetch(frame, p, 0).rgb) / 255.0, 1.0) : vec4(0.0, 0.0, 0.0, 1.0);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +40,18 @@ void Grey(int x, int y, unsigned char* p)
     p[1] = static_cast<unsigned char>(y * 8);
     p[2] = static_cast<unsigned char>(x ^ y);
     p[3] = 255;
+}
+
+// A child window filled with its colour of the table below (B, G, R).
+std::map<WindowHandle, std::uint32_t> childColours;
+
+LResult PaintChild(WindowHandle window, std::uint32_t message, WParam wParam, LParam)
+{
+    if (message == WM_PAINT) {
+        const Canvas& client = *reinterpret_cast<const Canvas*>(wParam);
+        FillRect(client, 0, 0, client.width, client.height, childColours[window]);
+    }
+    return message == WM_ERASEBKGND ? 1 : 0;
 }
 
 class FakeDeviceTest : public ::testing::Test {
@@ -416,6 +429,58 @@ TEST_F(FakeDeviceTest, ASurfaceOfAnotherKindIsRecordedAsTargetWhileDrawingStaysO
     renderer->SetRenderTarget(nullptr);
     std::vector<unsigned char> shot = Capture();
     EXPECT_EQ(shot[(5 * 32 + 5) * 4], static_cast<unsigned char>(5 * 8 + 5));
+}
+
+TEST_F(FakeDeviceTest, ChildWindowsArePresentedOverTheFrameAndOnlyTheirChangedRowsGoUp)
+{
+    WindowDriver& system = WindowSystem();
+    ASSERT_FALSE(system.RegisterClass("painted", &PaintChild, 0));
+    WindowHandle box = system.Create("painted", "", WS_CHILD | WS_VISIBLE, 4, 3, 10, 8, window.GetHandle(), nullptr);
+    // Reaching past its parent: shown cut to the box, over it.
+    WindowHandle inner = system.Create("painted", "", WS_CHILD | WS_VISIBLE, 6, 5, 8, 6, box, nullptr);
+    childColours = {{box, 0x102030}, {inner, 0x405060}};
+    auto picture = Surface(32, 24, ISurface::PIXEL_BITS_24, 0, Grey);
+    CDxLayer layer(renderer);
+    layer.SetSurface(picture);
+    Frame({&layer});
+    const std::vector<unsigned char> scene = Capture();
+    const auto shown = [&](std::uint32_t boxColour, std::uint32_t innerColour) {
+        std::vector<unsigned char> want = scene;
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const bool inBox = x >= 4 && x < 14 && y >= 3 && y < 11;
+                const bool inInner = inBox && x >= 10 && y >= 8;
+                if (!inBox)
+                    continue;
+                const std::uint32_t rgb = inInner ? innerColour : boxColour;
+                unsigned char* p = &want[(y * 32 + x) * 4];
+                p[0] = rgb & 0xFF, p[1] = (rgb >> 8) & 0xFF, p[2] = (rgb >> 16) & 0xFF;
+            }
+        return want;
+    };
+    EXPECT_EQ(FirstDifference(shown(0x102030, 0x405060), fake->presented, 32), "");
+    EXPECT_EQ(scene[(5 * 32 + 5) * 4], static_cast<unsigned char>(5 * 8 + 5));  // the back buffer keeps the scene
+
+    // Unchanged pictures are not sent again; a repainted one sends the rows that changed.
+    const int rows = fake->uploadedRows;
+    Frame({&layer});
+    EXPECT_EQ(fake->uploadedRows, rows);
+    system.Invalidate(box);
+    Frame({&layer});
+    EXPECT_EQ(fake->uploadedRows, rows);
+    childColours[inner] = 0x708090;
+    system.Invalidate(inner);
+    Frame({&layer});
+    EXPECT_EQ(fake->uploadedRows, rows + 3);
+    EXPECT_EQ(FirstDifference(shown(0x102030, 0x708090), fake->presented, 32), "");
+
+    // Hidden, they are neither shown nor kept on the device.
+    const int textures = fake->TextureCount();
+    system.Show(box, SW_HIDE);
+    Frame({&layer});
+    EXPECT_EQ(FirstDifference(scene, fake->presented, 32), "");
+    EXPECT_EQ(fake->TextureCount(), textures - 2);
+    system.Destroy(box);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // Two graphics systems in one process, one on the device renderer (llvmpipe, forced) and one forced
-// to software, given the same scene: frames, transitions, the screen fit with side bars, screenshots
-// and a resize must give the same bytes.
+// to software, given the same scene: frames, transitions, the screen fit with side bars, screenshots,
+// a resize and the window with a dialog box over it must give the same bytes.
 #include "tests/GRAPHICS/DeviceFixture.h"
 
 #include <filesystem>
@@ -10,8 +10,11 @@
 
 #include "GRAPHICS/CStage.h"
 #include "GRAPHICS/TweenRegistry.h"
+#include "app/CDialog.h"
 #include "app/CGameWindow.h"
+#include "babel/babel.h"
 #include "base/CDynamicVariables.h"
+#include "tests/platform/WindowPixels.h"
 
 namespace taliven::testing {
 namespace {
@@ -194,6 +197,52 @@ TEST_F(StageDevice, AResizedDeviceWindowDrawsAsASoftwareWindowMadeAtThatSize)
     EXPECT_FLOAT_EQ(device_->stage->offsetY, soft->stage->offsetY);
     for (int frame = 0; frame < 2; ++frame)
         EXPECT_EQ(FirstDifference(soft->Frame(), device_->Frame(), 300), "") << "frame " << frame;
+}
+
+TEST_F(StageDevice, ADialogBoxOverTheSceneAndBarsShowsInTheWindowAsOnTheSoftwarePresent)
+{
+    // 360 x 240 for a 120 x 200 screen: bars of 108 pixels left and right, which each box covers in
+    // part.
+    settings.SetInt("ini.Width", 120);
+    device_ = std::make_unique<Side>(false, 360, 240);
+    soft = std::make_unique<Side>(true, 360, 240);
+    for (Side* side : {device_.get(), soft.get()})
+        Build(*side);
+    struct Case {
+        const char* name;
+        bool inputMode;
+    } cases[] = {{"message", false}, {"input", true}};
+    for (const Case& c : cases) {
+        std::vector<unsigned char> shown[2], scene[2];
+        int boxLeft = 0, boxMiddle = 0;
+        // One box at a time, so that each has the focus as it is drawn.
+        for (Side* side : {device_.get(), soft.get()}) {
+            const int at = side == soft.get() ? 1 : 0;
+            CDialog dialog;
+            ASSERT_FALSE(dialog.Open(side->window.GetHandle(), babel::utf8_to_sjis("名前"),
+                                     "123456789012345678901234567890\nshort", true, c.inputMode, {}));
+            for (int frame = 0; frame < 3; ++frame)
+                scene[at] = side->Frame();
+            shown[at] = side->stage->IsSoftware() ? SoftwareWindowPixels(side->window.GetHandle())
+                                                   : DeviceWindowPixels(side->window.GetHandle());
+            const WindowRect box = WindowSystem().GetWindowRect(dialog.GetHandle());
+            boxLeft = box.left;
+            boxMiddle = (box.top + box.bottom) / 2;
+            dialog.Destroy();
+        }
+        ASSERT_EQ(shown[0].size(), 360u * 240 * 4) << c.name;
+        EXPECT_EQ(FirstDifference(shown[1], shown[0], 360), "") << c.name;
+        EXPECT_EQ(FirstDifference(scene[1], scene[0], 360), "") << c.name;
+        // The box is in the window, over a bar (its margin inside the frame), and not in the back
+        // buffer.
+        const int x = boxLeft + 5;
+        ASSERT_LT(x, 108) << c.name;
+        const size_t inBar = (static_cast<size_t>(boxMiddle) * 360 + x) * 4;
+        EXPECT_EQ(scene[0][inBar] | scene[0][inBar + 1] | scene[0][inBar + 2], 0) << c.name;
+        const std::uint32_t face = SystemColour(COLOR_BTNFACE);
+        EXPECT_EQ(shown[0][inBar], face & 0xFF) << c.name;
+        EXPECT_EQ(shown[0][inBar + 2], face >> 16) << c.name;
+    }
 }
 
 } // namespace

@@ -12,7 +12,8 @@ import time
 
 
 class Session:
-    def __init__(self, engine, folder, screen="640x480x24"):
+    def __init__(self, engine, folder, screen="640x480x24", arguments=(), environment=None):
+        """arguments go to the engine's command line, environment (a dict) over its environment."""
         read, write = os.pipe()
         # -displayfd picks a free display and tells its number; nothing is shared with other runs.
         self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", screen, "-nolisten", "tcp"],
@@ -33,12 +34,16 @@ class Session:
         # No input method of the desktop: keys type their own text.
         for name in ("XMODIFIERS", "DBUS_SESSION_BUS_ADDRESS", "GTK_IM_MODULE", "QT_IM_MODULE"):
             self.env.pop(name, None)
-        self.engine = subprocess.Popen([engine], cwd=folder, env=self.env, stdout=subprocess.PIPE,
+        self.env.update(environment or {})
+        self.engine = subprocess.Popen([engine, *arguments], cwd=folder, env=self.env, stdout=subprocess.PIPE,
                                        stderr=subprocess.PIPE)
         atexit.register(self._end)  # whatever happens, neither the engine nor the server outlives the run
         self.lines = []
+        self.errors = []  # what the engine wrote to standard error
         self.pending = queue.Queue()
         threading.Thread(target=self._read, daemon=True).start()
+        self.error_reader = threading.Thread(target=self._read_errors, daemon=True)
+        self.error_reader.start()
         self.window = None
 
     def _end(self):
@@ -51,6 +56,10 @@ class Session:
         for line in self.engine.stdout:
             self.lines.append(line)
             self.pending.put(line)
+
+    def _read_errors(self):
+        for line in self.engine.stderr:
+            self.errors.append(line)
 
     def xdotool(self, *arguments):
         done = subprocess.run(["xdotool", *map(str, arguments)], env=self.env, capture_output=True, text=True,
@@ -111,7 +120,8 @@ class Session:
         rows = [[tuple(raw[(y * width + x) * 3:(y * width + x) * 3 + 3]) for x in range(width)] for y in range(height)]
         return width, height, rows
 
-    def finish(self, timeout=20):
+    def finish(self, timeout=20, echo=True):
+        """Waits for the engine to end; what it printed goes to standard output unless echo is off."""
         try:
             self.engine.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
@@ -121,6 +131,26 @@ class Session:
             self.server.terminate()
             self.server.wait()
         time.sleep(0.1)
-        os.write(1, b"".join(self.lines))
+        self.error_reader.join(timeout=5)
+        if echo:
+            os.write(1, b"".join(self.lines))
         if self.engine.returncode != 0:
-            raise SystemExit("the engine ended with %d: %s" % (self.engine.returncode, self.engine.stderr.read().decode()))
+            raise SystemExit("the engine ended with %d: %s" % (self.engine.returncode, b"".join(self.errors).decode()))
+
+
+def on_both_renderers(play):
+    """Plays a game twice: with the software renderer (-fsr), then with the device renderer forced
+    onto the software rasteriser. play(arguments, environment) plays once and answers its finished
+    Session (finish(echo=False)) and what the caller compares; both plays must print the same, and
+    the software play's lines go to standard output. Answers the two results, software first."""
+    software, software_result = play(["-fsr"], {"TALIVEN_GL_DEBUG": "1"})
+    device, device_result = play([], {"TALIVEN_FORCE_GL": "1", "TALIVEN_GL_DEBUG": "1"})
+    if any(line.startswith(b"gl: ") for line in software.errors):
+        raise SystemExit("-fsr made a GL device: %s" % b"".join(software.errors).decode())
+    reports = [line for line in device.errors if line.startswith(b"gl: ")]
+    if not reports or any(not line.startswith(b"gl: device ") for line in reports):
+        raise SystemExit("the device renderer was not made, or reported errors: %s" % b"".join(reports).decode())
+    if device.lines != software.lines:
+        raise SystemExit("the device play printed otherwise:\n%s" % b"".join(device.lines).decode())
+    os.write(1, b"".join(software.lines))
+    return software_result, device_result

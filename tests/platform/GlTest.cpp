@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <string>
@@ -11,6 +12,7 @@
 #include "platform/gl/FakeGl.h"
 #include "platform/gl/Gl.h"
 #include "platform/window/Window.h"
+#include "tests/platform/WindowPixels.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -223,16 +225,16 @@ TEST_P(DeviceService, APresentShowsTheBackBufferAndALostDeviceComesBackEmpty)
 {
     const Texture back = Make(16, 16, Format::kBgra);
     device->Clear(back, 0xFF336699u);
-    EXPECT_EQ(device->Present(back), Result::kOk);
+    EXPECT_EQ(device->Present(back, {}), Result::kOk);
     EXPECT_EQ(device->QueryStatus(), Result::kOk);
-    EXPECT_EQ(device->Present(0), Result::kInvalidCall);
+    EXPECT_EQ(device->Present(0, {}), Result::kInvalidCall);
     auto* fake = dynamic_cast<FakeDevice*>(device.get());
     if (!fake)
         return;  // a real context is lost only by the driver
     EXPECT_EQ(fake->presented, Read(back, 16, 16));
     EXPECT_EQ(fake->presentedWidth, 16);
     fake->Lose(1);
-    EXPECT_EQ(device->Present(back), Result::kDeviceLost);
+    EXPECT_EQ(device->Present(back, {}), Result::kDeviceLost);
     EXPECT_EQ(device->QueryStatus(), Result::kDeviceLost);
     EXPECT_EQ(device->QueryStatus(), Result::kDeviceNotReset);
     Texture none = 0;
@@ -241,6 +243,43 @@ TEST_P(DeviceService, APresentShowsTheBackBufferAndALostDeviceComesBackEmpty)
     EXPECT_EQ(device->QueryStatus(), Result::kOk);
     unsigned char row[64];
     EXPECT_EQ(device->Read(back, 0, 1, row, 64), Result::kInvalidCall);
+}
+
+TEST_P(DeviceService, OverlaysAreShownUnscaledAtTheirPlacesOverTheBackBufferInOrder)
+{
+    const Texture back = Make(16, 16, Format::kBgra);
+    device->Clear(back, 0xFF336699u);
+    std::vector<unsigned char> first, second;
+    for (int i = 0; i < 6; ++i)
+        first.insert(first.end(), {static_cast<unsigned char>(10 + i), static_cast<unsigned char>(20 + i),
+                                   static_cast<unsigned char>(30 + i), 0});
+    for (int i = 0; i < 4; ++i)
+        second.insert(second.end(), {static_cast<unsigned char>(200 + i), 7, 8, 255});
+    const Texture a = Make(3, 2, Format::kBgra, first), b = Make(2, 2, Format::kBgra, second);
+    const Texture grey = Make(2, 2, Format::kGrey, {1, 2, 3, 4});
+    // Later overlays lie over earlier ones; one reaches past the right edge; a grey or unknown
+    // texture is left out.
+    const Overlay overlays[] = {{a, 4, 5}, {b, 6, 6}, {b, 15, 0}, {grey, 0, 0}, {12345, 1, 1}};
+    ASSERT_EQ(device->Present(back, overlays), Result::kOk);
+
+    std::vector<unsigned char> want;
+    for (int i = 0; i < 16 * 16; ++i)
+        want.insert(want.end(), {0x99, 0x66, 0x33, 0xFF});
+    const std::vector<unsigned char> plain = want;
+    const auto put = [&want](int x, int y, const unsigned char* bgr) { std::memcpy(&want[(y * 16 + x) * 4], bgr, 3); };
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            put(4 + x, 5 + y, &first[(y * 3 + x) * 4]);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x) {
+            put(6 + x, 6 + y, &second[(y * 2 + x) * 4]);
+            if (15 + x < 16)
+                put(15 + x, y, &second[(y * 2 + x) * 4]);
+        }
+    auto* fake = dynamic_cast<FakeDevice*>(device.get());
+    EXPECT_EQ(fake ? fake->presented : testing::DeviceWindowPixels(window), want);
+    // The back buffer itself is left as it was.
+    EXPECT_EQ(Read(back, 16, 16), plain);
 }
 
 TEST(DeviceResults, EveryResultHasItsOwnNameAndADescription)

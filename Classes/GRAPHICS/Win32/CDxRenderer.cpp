@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "GRAPHICS/Win32/CDxSurface.h"
+#include "platform/gdi/Canvas.h"
 
 namespace taliven {
 
@@ -35,6 +36,7 @@ std::string CDxRenderer::FormatFailure(const char* file, int line, const char* f
 
 void CDxRenderer::ReleaseDevice()
 {
+    childPictures.clear();
     backBuffer.reset();
     device.reset();
     // Surfaces left hold handles of the device that went: a new generation makes them stale.
@@ -99,12 +101,45 @@ void CDxRenderer::Present()
 {
     if (!device || !backBuffer)
         return;
-    const gl::Result shown = device->Present(backBuffer->PrepareTexture());
+    const gl::Texture frame = backBuffer->PrepareTexture();
+    const gl::Result shown = device->Present(frame, PrepareChildren());
     if (shown == gl::Result::kOk)
         return;
     errorText = FormatFailure(__FILE__, __LINE__, "taliven::CDxRenderer::RenderEnd", shown);
     if (shown == gl::Result::kDeviceLost)
         deviceLost = true;
+}
+
+std::vector<gl::Overlay> CDxRenderer::PrepareChildren()
+{
+    std::vector<gl::Overlay> overlays;
+    WindowDriver& system = WindowSystem();
+    if (!system.HasVisibleChildren(window)) {
+        childPictures.clear();
+        return overlays;
+    }
+    size_t count = 0;
+    system.VisitChildren(window, [&](int x, int y, const Canvas& picture) {
+        if (count == childPictures.size())
+            childPictures.push_back(std::make_unique<CDxSurface>(*this));
+        CDxSurface& kept = *childPictures[count++];
+        if ((kept.GetWidth() != picture.width || kept.GetHeight() != picture.height) &&
+            kept.Init(picture.width, picture.height, ISurface::PIXEL_BITS_32, 0))
+            return;
+        // A picture carries no change mark: its rows are compared with the ones sent last.
+        const size_t rowBytes = static_cast<size_t>(picture.width) * 4;
+        kept.Lock();
+        for (int row = 0; row < picture.height; ++row) {
+            const unsigned char* sent = kept.PeekRow(row);
+            if (sent && std::memcmp(sent, picture.Row(row), rowBytes) != 0)
+                std::memcpy(kept.GetRow(row), picture.Row(row), rowBytes);
+        }
+        kept.Unlock();
+        if (const gl::Texture texture = kept.PrepareTexture())
+            overlays.push_back(gl::Overlay{texture, x, y});
+    });
+    childPictures.resize(count);
+    return overlays;
 }
 
 void CDxRenderer::Clear()

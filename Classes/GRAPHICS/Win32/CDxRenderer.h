@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "GRAPHICS/IGraphicRenderer.h"
 #include "platform/gl/Gl.h"
@@ -42,7 +43,8 @@ public:
     // Inits the surface as PIXEL_BITS_24 of the back buffer's size and copies every byte into it.
     void CaptureScreen(ISurface* surface) override;
 
-    // The present step of a frame: shows the back buffer; a lost device is marked.
+    // The present step of a frame: shows the back buffer, then the game window's visible child
+    // windows over it in window pixels (they never enter the back buffer); a lost device is marked.
     virtual void Present();
     // Runs the before-reset callbacks, resets the device, runs the after-reset callbacks; true,
     // with the error text, when the reset fails (the after-reset callbacks then do not run).
@@ -72,6 +74,9 @@ public:
 private:
     using Callbacks = std::map<const void*, std::function<void()>>;
     static void Run(Callbacks& callbacks);
+    // The window's visible children, parents first, each picture in a surface of its own that
+    // sends up only the rows that changed since the last present.
+    std::vector<gl::Overlay> PrepareChildren();
 
     std::string errorText;
     ISurface* renderTarget = nullptr;
@@ -83,6 +88,7 @@ private:
     unsigned generation = 1;
     Callbacks beforeResetCallbacks;
     Callbacks afterResetCallbacks;
+    std::vector<std::unique_ptr<CDxSurface>> childPictures;
 };
 
 } // namespace taliven
