@@ -109,6 +109,9 @@ std::uint32_t NextCodePoint(const unsigned char*& p) {
 SdlWindowDriver::SdlWindowDriver() {
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // The software present wants the plain framebuffer: backing the window surface with a GL texture
+  // would start a GL driver (on llvmpipe a rasteriser thread per core, some 90 MiB) for one copy.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   videoReady = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
   if (videoReady) {
     const char* name = SDL_GetCurrentVideoDriver();
