@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "GRAPHICS/Blit.h"
 #include "GRAPHICS/CLayerFactory.h"
@@ -24,6 +26,8 @@ CStage::CStage(CGameWindow& gameWindow)
     : ruleSurface(std::make_shared<CSurface>()), window(&gameWindow),
       renderer(std::make_shared<CGraphicRenderer>()), captureSurface(std::make_shared<CSurface>())
 {
+    const char* everyFrame = std::getenv("TALIVEN_DRAW_EVERY_FRAME");
+    drawEveryFrame = everyFrame && std::strcmp(everyFrame, "1") == 0;
     CDynamicVariables& settings = *CDynamicVariables::GetInstance();
     CDynamicVariables::StringMap arguments;
     settings.TryGetStringMap("ApplicationArguments", arguments);
@@ -113,6 +117,7 @@ void CStage::UpdateScreenFit()
     const float sy = height > 0 ? static_cast<float>(rh) / static_cast<float>(height) : 1.0f;
     CInput* input = GetInput();
 
+    Invalidate();
     screenMatrix.SetIdentity();
     scale = 1.0f;
     offsetX = 0.0f;
@@ -188,9 +193,25 @@ void CStage::Update()
     messages->Update(screenMatrix);
 }
 
+bool CStage::TakeFrameChanged()
+{
+    // Everything is asked, so no change already drawn is left to cause another frame.
+    bool changed = frameChanged || clearFrames > 0 || transitionMode != TRANSITION_NONE;
+    frameChanged = false;
+    changed = rootLayer->TakeChanged() || changed;
+    changed = messages->TakeChanged() || changed;
+    changed = leadingBar->TakeChanged() || changed;
+    changed = trailingBar->TakeChanged() || changed;
+    return changed;
+}
+
 void CStage::Render()
 {
     if (videoOpen) {
+        return;
+    }
+    if (!TakeFrameChanged() && !drawEveryFrame) {
+        ++unchangedCount;
         return;
     }
     ++renderCount;
@@ -305,6 +326,8 @@ void CStage::EndTransition()
     }
     transitionMode = TRANSITION_NONE;
     screenDirty = true;
+    // The last transition frame showed the blend, not the scene.
+    Invalidate();
     rootLayer->Flip();
 }
 

@@ -30,9 +30,13 @@ public:
     CStage(const CStage&) = delete;
     CStage& operator=(const CStage&) = delete;
 
-    // Per-frame passes; no display object is updated while a transition runs.
+    // Per-frame passes; no display object is updated while a transition runs. Render neither draws
+    // nor presents a frame in which nothing visible changed: the window keeps the last one.
     void Update();
     void Render();
+    // The next frame is drawn and presented: for a change the display objects cannot tell, such as
+    // window pixels lost (expose, resize, full screen) or a picture drawn outside the scene.
+    void Invalidate() { frameChanged = true; }
     void UpdateScreenFit();
     void OnResize();
     // Takes the layer at name (every layer for an empty name) and its subtree off the next page;
@@ -72,7 +76,11 @@ public:
     std::unique_ptr<CMessageLayers> messages;
     // The video object stands in too: only whether a movie covers the window.
     bool IsVideoOpen() const { return videoOpen; }
-    void CloseVideo() { videoOpen = false; }
+    void CloseVideo()
+    {
+        videoOpen = false;
+        Invalidate();
+    }
     bool videoOpen = false;
 
     ILayerFactory* layerFactory = nullptr;
@@ -106,17 +114,23 @@ public:
     int width = 0;
     int height = 0;
     int clearFrames = 2;
-    // Frames updated and rendered, and resizes seen, since construction.
+    // Frames updated, drawn and left undrawn as unchanged, and resizes seen, since construction.
     int updateCount = 0;
     int renderCount = 0;
+    int unchangedCount = 0;
     int resizeCount = 0;
 
 private:
+    // Whether this frame must be drawn; forgets the changes it saw.
+    bool TakeFrameChanged();
     void DrawTransition();
     static void MakeOpaque(ISurface& surface);
 
     float captureOffsetX = 0.0f;
     float captureOffsetY = 0.0f;
+    bool frameChanged = true;
+    // TALIVEN_DRAW_EVERY_FRAME=1 draws unchanged frames too, so a test can compare both ways.
+    bool drawEveryFrame = false;
 };
 
 } // namespace taliven

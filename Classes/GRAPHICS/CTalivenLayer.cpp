@@ -165,6 +165,12 @@ void CTalivenLayer::Draw(const CMatrix2D& parent, float parentAlpha)
     CProgressiveLayerSet::Draw(parent, parentAlpha);
 }
 
+bool CTalivenLayer::TakeChanged()
+{
+    const bool changed = CProgressiveLayerSet::TakeChanged();
+    return IsMoviePlaying() || changed;
+}
+
 CProgressiveDisplayObjectSet* CTalivenLayer::MakeEmpty() const
 {
     return new CTalivenLayer(surfaceManager);

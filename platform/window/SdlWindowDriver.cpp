@@ -355,6 +355,7 @@ void SdlWindowDriver::Handle(const SDL_Event& event) {
           window->maximized = window->minimized = false;
           PostNative(window, WM_SIZE, SIZE_RESTORED, MakeLParam(window->rect.Width(), window->rect.Height()));
           break;
+        case SDL_WINDOWEVENT_EXPOSED: PostNative(window, WM_PAINT, 0, 0); break;
         case SDL_WINDOWEVENT_FOCUS_GAINED: PostNative(window, WM_SETFOCUS, 0, 0); break;
         case SDL_WINDOWEVENT_FOCUS_LOST: PostNative(window, WM_KILLFOCUS, 0, 0); break;
         default: break;

@@ -10,7 +10,7 @@
 //   `Destroy`, everything else through the queue (`Post`, `Peek`, `Get`, `Dispatch`) or `Send`.
 // - Codes follow the desktop convention the engine was written against: messages (WM_*), virtual
 //   keys (VK_*, 1 left button, 2 right, 4 middle), window styles (WS_*), sizing edges (WMSZ_*),
-//   WM_SIZE kinds (SIZE_*). Mouse messages carry client coordinates in lParam (x low, y high 16 bits);
+//   WM_SIZE kinds (SIZE_*). WM_PAINT says the desktop lost the window's pixels. Mouse messages carry client coordinates in lParam (x low, y high 16 bits);
 //   WM_MOUSEWHEEL carries the signed delta in the high 16 bits of wParam, 120 per notch.
 //   Key messages set `KEY_WAS_DOWN` in lParam for auto-repeat; a key pressed with Alt, and F10,
 //   arrives as WM_SYSKEYDOWN.
@@ -47,6 +47,7 @@ constexpr std::uint32_t WM_DESTROY = 0x0002;
 constexpr std::uint32_t WM_SIZE = 0x0005;
 constexpr std::uint32_t WM_SETFOCUS = 0x0007;
 constexpr std::uint32_t WM_KILLFOCUS = 0x0008;
+constexpr std::uint32_t WM_PAINT = 0x000F;  // the window's pixels were lost and must be shown again
 constexpr std::uint32_t WM_CLOSE = 0x0010;
 constexpr std::uint32_t WM_QUIT = 0x0012;
 constexpr std::uint32_t WM_KEYDOWN = 0x0100;

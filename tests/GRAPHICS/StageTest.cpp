@@ -1,6 +1,8 @@
 #include "tests/GRAPHICS/StageFixture.h"
 
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <random>
 
 #include "platform/os/OsServices.h"
@@ -137,6 +139,68 @@ TEST_F(StageTest, NothingRendersWhileAVideoCoversTheWindow)
     stage->Render();
     EXPECT_EQ(stage->renderCount, 0);
     EXPECT_EQ(stage->clearFrames, 2);
+}
+
+// After a frame in which nothing changed the back buffer keeps a mark put into it: the frame was
+// neither drawn nor presented. Anything that changes the picture brings the drawing back.
+TEST_F(StageTest, OnlyFramesWithAVisibleChangeAreDrawn)
+{
+    const unsigned kMark = 0x00123456u;
+    struct Case {
+        const char* name;
+        std::function<void(CStage&, ILayer&)> change;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"nothing", [](CStage&, ILayer&) {}, false},
+        {"alpha of a shown layer", [](CStage&, ILayer& layer) { layer.SetAlpha(200); }, true},
+        {"the same alpha again", [](CStage&, ILayer& layer) { layer.SetAlpha(200); }, false},
+        {"a staged layer", [this](CStage&, ILayer&) { PutLayer("later", 4, 4, 0xFF, 32); }, false},
+        {"the flip", [](CStage& s, ILayer&) { s.EndTransition(); }, true},
+        {"a flip of nothing", [](CStage& s, ILayer&) { s.EndTransition(); }, true},
+        {"a message layer", [](CStage& s, ILayer&) { s.SelectMessageLayer("msg", 0); }, true},
+        {"a resize", [](CStage& s, ILayer&) { s.OnResize(); }, true},
+        {"a lost window", [](CStage& s, ILayer&) { s.Invalidate(); }, true},
+        {"a movie that ends", [](CStage& s, ILayer&) { s.CloseVideo(); }, true},
+        {"a running transition", [](CStage& s, ILayer&) { s.transitionMode = CStage::TRANSITION_CROSSFADE; }, true},
+        {"the transition still runs", [](CStage&, ILayer&) {}, true},
+        {"its end", [](CStage& s, ILayer&) { s.EndTransition(); }, true},
+    };
+    Make(64, 48, 64, 48);
+    std::shared_ptr<ILayer> layer = PutLayer("bg", 64, 48, 0x808080);
+    stage->EndTransition();
+    for (int i = 0; i < 3; ++i) {
+        Frame();
+    }
+    for (const Case& c : cases) {
+        BackBuffer().GetRow(0)[0] = 0x56;
+        BackBuffer().GetRow(0)[1] = 0x34;
+        BackBuffer().GetRow(0)[2] = 0x12;
+        const int drawn = stage->renderCount;
+        c.change(*stage, *layer);
+        Frame();
+        EXPECT_EQ(stage->renderCount - drawn, c.drawn ? 1 : 0) << c.name;
+        EXPECT_EQ((Pixel(BackBuffer(), 0, 0) & 0xFFFFFFu) == kMark, !c.drawn) << c.name;
+    }
+
+    // A late frame (updated, not rendered) leaves its change to the next drawn one.
+    const int drawn = stage->renderCount;
+    layer->SetLeft(1);
+    stage->Update();
+    Frame();
+    EXPECT_EQ(stage->renderCount - drawn, 1);
+}
+
+TEST_F(StageTest, EveryFrameIsDrawnWhenTheTestSwitchAsksForIt)
+{
+    setenv("TALIVEN_DRAW_EVERY_FRAME", "1", 1);
+    Make(64, 48, 64, 48);
+    unsetenv("TALIVEN_DRAW_EVERY_FRAME");
+    for (int i = 0; i < 4; ++i) {
+        Frame();
+    }
+    EXPECT_EQ(stage->renderCount, 4);
+    EXPECT_EQ(stage->unchangedCount, 0);
 }
 
 class StageScreenshot : public StageTest {

@@ -144,6 +144,23 @@ TEST_F(MainWindowTest, SizeMessagesReachTheInterpreter) {
   EXPECT_TRUE(window->IsFullScreen());
 }
 
+TEST_F(MainWindowTest, LostOrResizedWindowPixelsAreDrawnAgain) {
+  ASSERT_FALSE(Create());
+  CStage& stage = *Interpreter().stage;
+  for (int i = 0; i < 3; ++i) window->Render();
+  const int drawn = stage.renderCount;
+  window->Render();
+  EXPECT_EQ(stage.renderCount, drawn) << "nothing changed";
+  for (WParam kind : {SIZE_RESTORED, SIZE_MINIMIZED}) {
+    fake->Send(window->GetHandle(), WM_SIZE, kind, 0);
+    window->Render();
+    window->Render();
+  }
+  fake->Send(window->GetHandle(), WM_PAINT, 0, 0);
+  window->Render();
+  EXPECT_EQ(stage.renderCount, drawn + 3);
+}
+
 TEST_F(MainWindowTest, WheelFeedsOnlyWholeNotches) {
   ASSERT_FALSE(Create());
   Post(WM_MOUSEWHEEL, WParam(120) << 16, 0);
