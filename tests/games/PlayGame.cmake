@@ -1,45 +1,14 @@
 # Plays one game: GAME_DIR (with expected.txt), ENGINE (the taliven binary), WORK_DIR (scratch).
-file(REMOVE_RECURSE ${WORK_DIR})
-file(MAKE_DIRECTORY ${WORK_DIR})
-file(GLOB game_files ${GAME_DIR}/*)
-list(FILTER game_files EXCLUDE REGEX "/(expected\\.txt|runs)$")
-file(COPY ${game_files} DESTINATION ${WORK_DIR})
-file(COPY ${ENGINE} DESTINATION ${WORK_DIR})
-# A game with pixels.py makes its pictures before the run and checks its screenshots after it.
-set(pixels ${GAME_DIR}/pixels.py)
-if(EXISTS ${pixels})
-  execute_process(COMMAND ${PYTHON} ${pixels} make ${WORK_DIR} RESULT_VARIABLE made)
-  if(NOT made STREQUAL "0")
-    message(FATAL_ERROR "pixels.py could not make the pictures")
-  endif()
-endif()
-get_filename_component(engine_name ${ENGINE} NAME)
-# A file "runs" holding N plays the game N times in the same folder (saves carry over); the
-# printed texts of all runs are compared together.
-set(runs 1)
-if(EXISTS ${GAME_DIR}/runs)
-  file(STRINGS ${GAME_DIR}/runs runs LIMIT_COUNT 1)
-endif()
-set(output "")
-foreach(run RANGE 1 ${runs})
-  execute_process(COMMAND ${WORK_DIR}/${engine_name}
-    WORKING_DIRECTORY ${WORK_DIR}
-    OUTPUT_VARIABLE run_output
-    ERROR_VARIABLE errors
-    RESULT_VARIABLE result
-    TIMEOUT 30)
-  string(APPEND output "${run_output}")
-  if(NOT result STREQUAL "0")
-    message(FATAL_ERROR "run ${run} of the engine ended with ${result}\n${errors}")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/Play.cmake)
+play_game(${WORK_DIR} output)
 file(WRITE ${WORK_DIR}/output.txt "${output}")
 file(READ ${GAME_DIR}/expected.txt expected)
 if(NOT output STREQUAL expected)
   message(FATAL_ERROR "output differs from expected.txt:\n--- printed\n${output}--- expected\n${expected}")
 endif()
-if(EXISTS ${pixels})
-  execute_process(COMMAND ${PYTHON} ${pixels} check ${WORK_DIR} RESULT_VARIABLE checked ERROR_VARIABLE why)
+# A game with pixels.py checks its screenshots after the run.
+if(EXISTS ${GAME_DIR}/pixels.py)
+  execute_process(COMMAND ${PYTHON} ${GAME_DIR}/pixels.py check ${WORK_DIR} RESULT_VARIABLE checked ERROR_VARIABLE why)
   if(NOT checked STREQUAL "0")
     message(FATAL_ERROR "screenshots differ from the blend formulas: ${why}")
   endif()
