@@ -167,21 +167,35 @@ bool CPackFile::OpenEntry(const CHeader& entry, const std::string& convertedPath
     return false;
 }
 
-bool CPackFile::Open(const std::string& path)
+std::string CPackFile::StartOpen(const std::string& path)
 {
     if (IsOpen())
         Close();
     header = CHeader();
-
     std::string converted(path);
     std::replace(converted.begin(), converted.end(), '/', '\\');
-    const bool hasSeparator = converted.find('\\') != std::string::npos;
+    return converted;
+}
 
+bool CPackFile::Open(const std::string& path)
+{
+    const std::string converted = StartOpen(path);
     if (!CFile::Open(converted)) {
         const int size = CFile::GetSize();
         header = CHeader(0, size < 0 ? 0 : static_cast<uint32_t>(size));
         return false;
     }
+    return OpenInPacks(converted);
+}
+
+bool CPackFile::OpenPacked(const std::string& path)
+{
+    return OpenInPacks(StartOpen(path));
+}
+
+bool CPackFile::OpenInPacks(const std::string& converted)
+{
+    const bool hasSeparator = converted.find('\\') != std::string::npos;
 
     if (!MountPack(rootPackName)) {
         if (const CHeader* entry = FindEntry(rootPackName, converted))

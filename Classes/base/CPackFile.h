@@ -48,6 +48,9 @@ public:
     // True when no loose file and no pack entry answers to the path ("/" counts as a backslash).
     // On success the position is the entry's first byte and GetName is the converted path.
     bool Open(const std::string& path) override;
+    // Open without the loose file: only an entry of the root pack or of a pack named by a prefix
+    // of the path answers.
+    virtual bool OpenPacked(const std::string& path);
     // Never reads past the entry's end; 0 when the position lies outside the entry.
     int Read(void* buffer, uint32_t count) override;
     // Origins relative to the entry (0 start, 1 current, 2 end); a relative move that would leave
@@ -92,6 +95,10 @@ protected:
     CHeader header;
 
 private:
+    // Closes what is open and gives the path with backslashes.
+    std::string StartOpen(const std::string& path);
+    // The pack search of Open for a path StartOpen gave.
+    bool OpenInPacks(const std::string& converted);
     bool OpenEntry(const CHeader& entry, const std::string& convertedPath);
     const CHeader* FindEntry(const std::string& packName, const std::string& entryName) const;
     // Reads the index of the pack just opened on this reader; false when it is bad.

@@ -1,8 +1,8 @@
 #include "script/CVariables.h"
 
 #include "app/OsHelpers.h"
-#include "base/CDynamicVariables.h"
 #include "base/MbString.h"
+#include "script/CSaveFile.h"
 
 #include <cstdio>
 #include <ctime>
@@ -57,11 +57,6 @@ void CVariables::ToMap(std::map<std::string, std::string>& out) const
 
 namespace {
 
-bool IsAbsolutePath(const std::string& path)
-{
-    return (!path.empty() && (path[0] == '\\' || path[0] == '/')) || (path.size() >= 2 && path[1] == ':');
-}
-
 std::string Format(const char* format, int value)
 {
     char buffer[16];
@@ -83,17 +78,10 @@ void ReplaceUnit(std::string& pattern, const char* twice, const char* once, cons
 
 bool CVariables::FormatFileUpdateTime(const std::string& name, const std::string& file, const std::string& pattern)
 {
-    // The file is named relative to the save folder; the path is joined rather than the process's
-    // working folder changed.
-    std::string saveDataPath;
-    CDynamicVariables::GetInstance()->TryGetString("SaveDataPath", saveDataPath);
-    std::string path = file;
-    if (!saveDataPath.empty() && !IsAbsolutePath(file)) {
-        const char last = saveDataPath.back();
-        path = saveDataPath + (last == '\\' || last == '/' ? "" : "\\") + file;
-    }
+    // The file is named relative to the save folder and must stay inside it; the path is joined
+    // rather than the process's working folder changed.
     std::tm parts{};
-    if (GetFileModifiedTime(path, &parts) == 0)
+    if (!CSaveFile::IsContainedName(file) || GetFileModifiedTime(CSaveFile::PathInSaveFolder(file), &parts) == 0)
         return true;
 
     std::string text = pattern.empty() ? std::string("yyyy/MM/dd hh:mm:ss") : pattern;

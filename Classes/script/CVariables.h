@@ -30,7 +30,8 @@ public:
 
     // Sets the named variable, directly in the table, to the last-write time of a file of the save
     // folder formatted by pattern ("yyyy/MM/dd hh:mm:ss" when empty). True when the file cannot be
-    // opened; the variable is then left alone.
+    // opened or its name would leave the save folder (absolute, a drive, ".."); the variable is then
+    // left alone.
     bool FormatFileUpdateTime(const std::string& name, const std::string& file, const std::string& pattern);
 
 protected:

@@ -18,6 +18,12 @@ inline const std::string& Attribute(const CScriptBlock& block, const char* key)
 
 inline bool Has(const CScriptBlock& block, const char* key) { return block.attributes.count(key) != 0; }
 
+// A switch that is off unless present: on when the block has it with any text but "0".
+inline bool SwitchOn(const CScriptBlock& block, const char* key)
+{
+    return Has(block, key) && Attribute(block, key) != "0";
+}
+
 // The number an attribute starts with, as atoi reads it, held to the 32-bit range.
 inline int Number(const std::string& text)
 {

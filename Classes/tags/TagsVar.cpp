@@ -1,12 +1,14 @@
 #include "base/MbString.h"
 #include "script/CTaliven.h"
 #include "tags/TagAttributes.h"
+#include "tags/VarFunctions.h"
 
 namespace taliven {
 
 using tags::Attribute;
 using tags::Has;
 using tags::Number;
+using tags::SwitchOn;
 
 namespace {
 
@@ -26,7 +28,7 @@ void CTaliven::TagVar(CScriptBlock& block, bool)
     const std::string& source = Attribute(block, "source");
     if (function == "var_exist") {
         const std::string& target = Attribute(block, "target");
-        if (Has(block, "local") && Attribute(block, "local") != "0") {
+        if (SwitchOn(block, "local")) {
             CTalivenVariables* scope = variables->TopScope();
             variables->SetInt(name, scope && scope->Find(target) ? 1 : 0);
         } else {
@@ -85,9 +87,11 @@ void CTaliven::TagVar(CScriptBlock& block, bool)
         for (size_t i = 0; i < items.size(); ++i) {
             variables->SetString(name + "." + IntToString(static_cast<int32_t>(i)), items[i]);
         }
+    } else {
+        // Each family runs only its own functions; one that none knows sets nothing, says nothing.
+        tags::RunVarConversion(*this, function, block) || tags::RunVarEnvironmentQuery(*this, function, block) ||
+            tags::RunVarSceneQuery(*this, function, block);
     }
-    // The character-code, date, system, file, message, layer and sound functions come with
-    // their subsystems; until then they set nothing, like an unknown function.
 }
 
 } // namespace taliven

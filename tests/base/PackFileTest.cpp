@@ -129,6 +129,12 @@ TEST_F(PackFileTest, RootPackAndLooseFiles)
     EXPECT_EQ(file.GetPackPath(), "");
     EXPECT_EQ(file.GetSize(), 5);
     EXPECT_EQ(Contents(Path("data/y.txt")), "packed y");
+    // Asked for entries only, the pack answers under the loose file.
+    ASSERT_FALSE(file.OpenPacked(Path("data/x.txt")));
+    EXPECT_EQ(ReadAll(file), "packed");
+    EXPECT_EQ(file.GetPackPath(), Engine(Path("data.pfs")));
+    Write("data/z.txt", "loose only");
+    EXPECT_TRUE(file.OpenPacked(Path("data/z.txt")));
 }
 
 TEST_F(PackFileTest, EntryNamesAreCaseSensitive)

@@ -16,6 +16,8 @@
 #include "script/CTaliven.h"
 #include "sound/Win32/CDxSoundFactory.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -106,6 +108,16 @@ class TalivenTest : public ::testing::Test {
     const std::string chunks = "fmt " + u32(16) + format + "data" + u32(uint32_t(data.size())) + data;
     std::ofstream(soundFolder / name, std::ios::binary) << "RIFF" + u32(uint32_t(chunks.size() + 4)) + "WAVE" + chunks;
     return os::EnginePathOf((soundFolder / name).string());
+  }
+
+  // A built-in message formatted as the log writes it.
+  std::string Message(const char* utf8, ...) {
+    char text[1024];
+    va_list arguments;
+    va_start(arguments, utf8);
+    std::vsnprintf(text, sizeof text, taliven->Localize(utf8).c_str(), arguments);
+    va_end(arguments);
+    return std::string(text) + "\n";
   }
 
   CTaliven& T() { return *taliven; }

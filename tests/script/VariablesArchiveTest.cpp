@@ -153,6 +153,12 @@ TEST_F(FileTimeTest, MissingFileLeavesTheVariable)
     vars.SetString("when", "before");
     EXPECT_TRUE(vars.FormatFileUpdateTime("when", "nothing.dat", ""));
     EXPECT_EQ(vars.GetString("when"), "before");
+    // Names that leave the save folder are refused even when the file is there.
+    std::ofstream(folder / "there.dat") << "x";
+    const std::string climbing = "..\\" + folder.filename().string() + "\\there.dat";
+    for (const std::string& name : {(folder / "there.dat").string(), climbing})
+        EXPECT_TRUE(vars.FormatFileUpdateTime("when", name, "")) << name;
+    EXPECT_EQ(vars.GetString("when"), "before");
 }
 
 } // namespace

@@ -7,7 +7,6 @@
 #include "GRAPHICS/CSurface.h"
 #include "base/CPoint.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -56,16 +55,6 @@ protected:
         CPng().EncodeNoText(surface, buffer, -1);
         std::ofstream(folder / name, std::ios::binary).write(reinterpret_cast<const char*>(buffer.data), buffer.size);
         return os::EnginePathOf((folder / name).string());
-    }
-    // A built-in message formatted as the log writes it.
-    std::string Message(const char* utf8, ...)
-    {
-        char text[1024];
-        va_list arguments;
-        va_start(arguments, utf8);
-        std::vsnprintf(text, sizeof text, T().Localize(utf8).c_str(), arguments);
-        va_end(arguments);
-        return std::string(text) + "\n";
     }
     std::shared_ptr<CTalivenLayer> Layer(const std::string& id)
     {
