@@ -83,12 +83,14 @@ CTaliven::CTaliven(CGameWindow& window)
 CTaliven::~CTaliven()
 {
     scripts.clear();
-    // The fades outlive the interpreter in the registry; none may reach a deleted manager.
+    // The fades and the transition outlive the interpreter in the registry; none may reach a
+    // deleted manager or graphics system.
     for (const auto& entry : seTweens) {
         StopTween(entry.second);
     }
     StopTween(musicTween);
     StopTween(previousMusicTween);
+    StopTween(transitionTween);
     if (debuggerChannel) {
         debuggerChannel->Send("EXIT", 5);
     }
