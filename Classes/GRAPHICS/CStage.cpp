@@ -102,6 +102,7 @@ CStage::CStage(CGameWindow& gameWindow)
 CStage::~CStage()
 {
     // The scene hands its surfaces back to the cache before the cache and loaders go.
+    widgets.clear();
     messages.reset();
     rootLayer.reset();
     screenLayer.reset();
@@ -190,6 +191,9 @@ void CStage::Update()
         return;
     }
     rootLayer->Update(screenMatrix, 255.0f);
+    for (auto& [id, widget] : widgets) {
+        widget->Update(screenMatrix, 255.0f);
+    }
     messages->Update(screenMatrix);
 }
 
@@ -199,6 +203,9 @@ bool CStage::TakeFrameChanged()
     bool changed = frameChanged || clearFrames > 0 || transitionMode != TRANSITION_NONE;
     frameChanged = false;
     changed = rootLayer->TakeChanged() || changed;
+    for (auto& [id, widget] : widgets) {
+        changed = widget->TakeChanged() || changed;
+    }
     changed = messages->TakeChanged() || changed;
     changed = leadingBar->TakeChanged() || changed;
     changed = trailingBar->TakeChanged() || changed;
@@ -225,6 +232,9 @@ void CStage::Render()
     rootLayer->Draw(screenMatrix, 255.0f);
     if (transitionMode != TRANSITION_NONE) {
         DrawTransition();
+    }
+    for (auto& [id, widget] : widgets) {
+        widget->Draw(screenMatrix, 255.0f);
     }
     // Message layers outside the scene are drawn above it.
     messages->Draw(screenMatrix);
@@ -413,6 +423,9 @@ bool CStage::HasLayer(const std::string& id)
 
 void CStage::ResetLayers()
 {
+    // A widget of the old game must not go on writing its variable.
+    widgets.clear();
+    Invalidate();
     DeleteLayers("", nullptr);
     rootLayer->Flip();
     messageLayers.clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,9 +65,12 @@ public:
     CGameWindow& GetWindow() { return *window; }
     CTalivenPackFileFactory& GetPackFileFactory() { return *fileFactory; }
 
-    // Drops every layer and message layer. The names of the message layers are kept in the order
-    // they were first selected.
+    // Drops every layer, message layer and widget. The names of the message layers are kept in the
+    // order they were first selected.
     void ResetLayers();
+    // The widgets (sliders) by id, updated and drawn above the scene; neither layers nor saved. A
+    // widget taken out needs Invalidate: the next frame must be drawn without it.
+    std::map<std::string, std::unique_ptr<IDisplayObject>> widgets;
     void SelectMessageLayer(const std::string& name, int mode);
     std::vector<std::string> messageLayers;
     std::string currentMessageLayer;

@@ -14,10 +14,14 @@ void CTweenQueue::Push(ITween* tween)
 bool CTweenQueue::Update(unsigned now)
 {
     while (!tweens.empty()) {
-        if (!tweens.front()->Update(now)) {
+        // The front is taken out while it runs: its end action may stop or finish this queue,
+        // which then neither deletes it under its own update nor leaves an empty queue to pop.
+        std::unique_ptr<ITween> tween = std::move(tweens.front());
+        tweens.pop_front();
+        if (!tween->Update(now)) {
+            tweens.push_front(std::move(tween));
             return false;
         }
-        tweens.pop_front();
     }
     return true;
 }

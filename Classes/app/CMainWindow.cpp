@@ -49,7 +49,10 @@ void CMainWindow::Update() {
 }
 
 void CMainWindow::Render() {
-  if (interpreter) interpreter->Render();
+  if (!interpreter) return;
+  // Lost window pixels, or a dialog or text field (child windows over the frame) that changed.
+  if (WindowSystem().TakeRepaint(GetHandle())) interpreter->stage->Invalidate();
+  interpreter->Render();
 }
 
 void CMainWindow::PostDestroy() { WindowSystem().Post(GetHandle(), WM_DESTROY, 0, 0); }
@@ -65,9 +68,6 @@ bool CMainWindow::OnMessage(WindowHandle window, std::uint32_t message, WParam w
         interpreter->SaveOnExit();
       }
       WindowSystem().PostQuit(0);
-      return false;
-    case WM_PAINT:
-      if (interpreter) interpreter->stage->Invalidate();
       return false;
     case WM_SIZE:
       if (interpreter) {

@@ -1,6 +1,7 @@
 #include "app/OsHelpers.h"
 
 #include "base/CDynamicVariables.h"
+#include "base/CFileName.h"
 #include "platform/os/OsServices.h"
 
 #include <algorithm>
@@ -27,26 +28,6 @@ bool HasPrefixIgnoringCase(const std::string& text, const char* prefix)
             std::tolower(static_cast<unsigned char>(text[i])) != static_cast<unsigned char>(prefix[i])) {
             return false;
         }
-    }
-    return true;
-}
-
-// A relative path that stays inside its base: no root, no drive, no ".." part.
-bool StaysInside(const std::string& path)
-{
-    if (path.empty() || path[0] == '\\' || path.find(':') != std::string::npos) {
-        return false;
-    }
-    size_t begin = 0;
-    while (begin <= path.size()) {
-        size_t end = path.find('\\', begin);
-        if (end == std::string::npos) {
-            end = path.size();
-        }
-        if (path.compare(begin, end - begin, "..") == 0) {
-            return false;
-        }
-        begin = end + 1;
     }
     return true;
 }
@@ -79,7 +60,7 @@ std::string CallNativePlugin(const std::string& module, const std::string& funct
     using PluginDelete = void (*)(const char*);
 
     const std::string relative = ToBackslashes(module);
-    if (!StaysInside(relative)) {
+    if (!CFileName::IsContained(relative)) {
         return "";
     }
     os::LibraryHandle library = os::LoadLibrary(GameFolder() + "\\" + relative);

@@ -14,7 +14,9 @@
 #include "base/CFileName.h"
 #include "base/CPackFile.h"
 #include "base/MbString.h"
+#include "platform/ime/Ime.h"
 #include "platform/os/OsServices.h"
+#include "script/CSaveFile.h"
 #include "platform/window/Window.h"
 
 namespace taliven {
@@ -43,6 +45,7 @@ void Shutdown(std::unique_ptr<CMainWindow> mainWindow) {
   DeleteInput();
   DeleteTimer();
   DeleteAllTweens();
+  ShutdownImeSystem();
   ShutdownWindowSystem();
 }
 
@@ -61,6 +64,10 @@ int WinMain(const std::string& commandLine, int showCommand) {
   settings.SetString("GameDataPath", gameFolder);
 
   CPackFile::rootPackName = ChooseRootPack(executable);
+  // A pack beside the executable that opens but does not read is worth a word: every game file
+  // is then missing.
+  if (CPackFile::rootPackName != executable && CPackFile().MountPack(CPackFile::rootPackName))
+    os::WriteDiagnostic(os::NativePathOf(CPackFile::rootPackName) + ": the root pack cannot be read");
   LoadSystemSettings();
 
   if (settings.GetBool("ini.ScreenSaver")) {
@@ -76,16 +83,21 @@ int WinMain(const std::string& commandLine, int showCommand) {
 
   settings.SetString("SaveDataPath", SettleSaveFolder(gameFolder, settings.GetString("ini.SavePath"),
                                                       settings.GetInt("ini.SavePathCSIDL")));
+  // A run killed while saving leaves its temporary file; the save it was to replace is whole.
+  CSaveFile::RemoveStaleTemporaries(settings.GetString("SaveDataPath"));
 
   auto mainWindow = std::make_unique<CMainWindow>();
+  int exitCode = 0;
   if (mainWindow->Create(CWindow::CENTRED, CWindow::CENTRED, settings.GetInt("ini.Width"), settings.GetInt("ini.Height"),
                          1, "Taliven", "", WindowStyleOf(settings), showCommand, nullptr)) {
     WindowSystem().ShowMessageBox(nullptr, kStartUpErrorText, kStartUpErrorCaption, MB_ICONERROR | MB_OK);
+    // A game that could not start is a failure to whoever started it.
+    exitCode = 1;
   } else {
     mainWindow->Run();
   }
   Shutdown(std::move(mainWindow));
-  return 0;
+  return exitCode;
 }
 
 }  // namespace taliven

@@ -8,6 +8,7 @@
 #include "base/CSerializer.h"
 #include "base/MbString.h"
 #include "platform/os/FileSystem.h"
+#include "platform/os/OsServices.h"
 
 namespace taliven {
 namespace {
@@ -327,10 +328,12 @@ bool CPackFile::Mount(const std::string& packName, bool isPart)
     if (CFile::Open(packName))
         return true;
     Index index;
+    const int packSize = CFile::GetSize();
     const bool good = ReadIndex(packName, index);
     CFile::Close();
     if (!good)
         return true;
+    DropEntriesPastTheEnd(packName, packSize, index);
     packIndex[packName] = std::move(index);
     if (isPart)
         return false;
@@ -346,6 +349,25 @@ bool CPackFile::Mount(const std::string& packName, bool isPart)
             merged[entry.first] = entry.second;
     }
     return false;
+}
+
+void CPackFile::DropEntriesPastTheEnd(const std::string& packName, int packSize, Index& index)
+{
+    // Readers size their buffers by an entry's size, so an entry the pack cannot hold is dropped
+    // rather than read as gigabytes of nothing.
+    size_t dropped = 0;
+    for (auto it = index.begin(); it != index.end();) {
+        if (static_cast<uint64_t>(it->second.offset) + it->second.size > static_cast<uint64_t>(std::max(packSize, 0))) {
+            it = index.erase(it);
+            ++dropped;
+        } else {
+            ++it;
+        }
+    }
+    if (dropped != 0) {
+        os::WriteDiagnostic(os::NativePathOf(packName) + ": " + std::to_string(dropped) +
+                            " entries reach past the end of the pack and were dropped");
+    }
 }
 
 bool CPackFile::ReadIndex(const std::string& packName, Index& out)

@@ -103,6 +103,8 @@ private:
     const CHeader* FindEntry(const std::string& packName, const std::string& entryName) const;
     // Reads the index of the pack just opened on this reader; false when it is bad.
     bool ReadIndex(const std::string& packName, Index& out);
+    // Drops the entries whose bytes lie beyond the pack's end, with one line on the diagnostic stream.
+    static void DropEntriesPastTheEnd(const std::string& packName, int packSize, Index& index);
 
     static std::unordered_map<std::string, Index> packIndex;
     static std::unordered_set<std::string> failedNames;

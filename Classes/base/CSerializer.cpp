@@ -75,18 +75,28 @@ void CSerializer::Attach(const void* bytes, uint32_t size)
     stream.Attach(bytes, size);
     tagTable.clear();
     tableWritten = false;
+    damaged = false;
     if (!tagged)
         return;
     uint32_t count;
-    if (!GetWord(count))
+    if (!GetWord(count)) {
+        // No data at all is an empty archive; a few stray bytes are not.
+        damaged = size != 0;
         return;
-    count = std::min(count, GetRemaining() / 8);
+    }
+    if (count > GetRemaining() / 8) {
+        damaged = true;
+        count = GetRemaining() / 8;
+    }
     tagTable.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t tag, offset;
         GetWord(tag);
         GetWord(offset);
         tagTable.emplace_back(tag, offset);
+        // A value starts behind the table and inside the data.
+        if (offset < 4 + 8 * count || offset >= size)
+            damaged = true;
     }
     const auto byTag = [](const auto& a, const auto& b) { return a.first < b.first; };
     const bool strictlyAscending = std::adjacent_find(tagTable.begin(), tagTable.end(), [](const auto& a, const auto& b) {
@@ -171,13 +181,15 @@ bool CSerializer::OpenRecord()
     if (!GetWord(length))
         return false;
     if (length > GetRemaining()) {
-        Exhaust();
+        Damage();
         return false;
     }
     const uint32_t start = stream.GetPosition();
     stream.SetPosition(start + length);
-    if (depth >= kMaxReadDepth)
+    if (depth >= kMaxReadDepth) {
+        damaged = true;
         return false;
+    }
     Nested().Attach(stream.GetFlatBlock()->data + start, length);
     return true;
 }
@@ -194,6 +206,12 @@ bool CSerializer::BeginRead(uint32_t tag, bool nestedRecord)
     if (!nestedRecord)
         return false;
     return !OpenRecord();
+}
+
+void CSerializer::Damage()
+{
+    damaged = true;
+    Exhaust();
 }
 
 // After damage nothing more is read in sequence.
@@ -219,7 +237,7 @@ void CSerializer::PutString(const std::string& value)
 bool CSerializer::GetWord(uint32_t& value)
 {
     if (GetRemaining() < 4) {
-        Exhaust();
+        Damage();
         return false;
     }
     const uint32_t at = stream.GetPosition();
@@ -231,8 +249,10 @@ bool CSerializer::GetWord(uint32_t& value)
 
 bool CSerializer::GetByte(unsigned char& value)
 {
-    if (GetRemaining() < 1)
+    if (GetRemaining() < 1) {
+        damaged = true;
         return false;
+    }
     stream.Read(&value, 1);
     return true;
 }
@@ -243,7 +263,7 @@ bool CSerializer::GetString(std::string& value)
     if (!GetWord(length))
         return false;
     if (length > GetRemaining()) {
-        Exhaust();
+        Damage();
         return false;
     }
     const uint32_t start = stream.GetPosition();
@@ -273,8 +293,10 @@ void CSerializer::WriteObject(ISerializable& object, uint32_t tag)
 
 void CSerializer::ReadObject(ISerializable& object, uint32_t tag)
 {
-    if (!BeginRead(tag, true))
+    if (!BeginRead(tag, true)) {
         object.Read(*nested);
+        CollectNested();
+    }
 }
 
 bool CSerializer::ObjectCodec::Get(CSerializer& a, ISerializable& v)
@@ -282,6 +304,7 @@ bool CSerializer::ObjectCodec::Get(CSerializer& a, ISerializable& v)
     if (!a.OpenRecord())
         return false;
     v.Read(*a.nested);
+    a.CollectNested();
     return true;
 }
 
@@ -303,8 +326,10 @@ void CSerializer::OfferToExtensions(const std::any& value)
 
 void CSerializer::ReadExtension(const std::any& value, uint32_t tag)
 {
-    if (!BeginRead(tag, true))
+    if (!BeginRead(tag, true)) {
         OfferToExtensions(value);
+        CollectNested();
+    }
 }
 
 bool CSerializer::GetExtension(const std::any& value)
@@ -312,6 +337,7 @@ bool CSerializer::GetExtension(const std::any& value)
     if (!OpenRecord())
         return false;
     OfferToExtensions(value);
+    CollectNested();
     return true;
 }
 

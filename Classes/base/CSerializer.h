@@ -56,6 +56,10 @@ public:
     void WriteTagTable();
     // Bytes left after the read position; bounds a caller's loop over a count read from the data.
     uint32_t GetRemaining() const { return stream.GetRemaining(); }
+    // Whether a read since Attach met damage: a value, record or count reaching past the data, a
+    // tag table pointing outside it, or records nested too deep (also inside nested records). A
+    // missing tag is no damage. Lets a caller refuse a file before it acts on what it read.
+    bool IsDamaged() const { return damaged; }
 
     template <ArchiveByte T> void WriteByte(const T& value, uint32_t tag);
     template <ArchiveByte T> void WriteByte(const T* value, uint32_t tag) { WriteByte(*value, tag); }
@@ -197,6 +201,10 @@ private:
     CSerializer& Nested();
     bool OpenRecord();
     void Exhaust();
+    // Marks damage and ends reading in sequence.
+    void Damage();
+    // Takes over damage the nested archive met while reading one record.
+    void CollectNested() { damaged = damaged || (nested && nested->damaged); }
 
     void PutWord(uint32_t value);
     void PutByte(unsigned char value) { stream.Write(&value, 1); }
@@ -227,6 +235,7 @@ private:
     CBinaryStream stream;
     bool tagged;
     bool tableWritten = false;
+    bool damaged = false;
     int depth = 0;
     std::unique_ptr<CSerializer> nested;
     // (tag, offset) pairs: in write order while writing, sorted by tag and unique while reading.
@@ -329,8 +338,10 @@ template <class Codec, class C> bool CSerializer::GetContainer(C& container)
         return false;
     // Each element takes at least minSize bytes, so no count read from the data outruns them.
     const uint32_t plausible = GetRemaining() / Codec::minSize;
-    if (count > plausible)
+    if (count > plausible) {
+        damaged = true;
         count = plausible;
+    }
     for (uint32_t i = 0; i < count; ++i)
         if (!GetElement<Codec>(container))
             return false;

@@ -1,5 +1,9 @@
 #include "script/CCompute.h"
 
+#include "base/MbCharLength.h"
+
+#include <cstring>
+
 namespace taliven {
 
 namespace {
@@ -247,6 +251,7 @@ CVariant* CCompute::EvaluateLevel(const char*& p, int depth)
             ++p;
             std::string text;
             bool terminated = false;
+            const char* const literalEnd = p + std::strlen(p);
             while (*p != '\0') {
                 const unsigned char b = static_cast<unsigned char>(*p);
                 if (IsQuote(b)) {
@@ -261,11 +266,10 @@ CVariant* CCompute::EvaluateLevel(const char*& p, int depth)
                     text += *p++;
                     continue;
                 }
-                int trail = 0;
-                text += *p++;
-                if (IsLeadByte(b, &trail, charsetKind))
-                    for (; trail > 0 && *p != '\0'; --trail)
-                        text += *p++;
+                // A bad lead byte never takes the closing quote with it.
+                const size_t length = MbCharLength(p, static_cast<size_t>(literalEnd - p), charsetKind);
+                text.append(p, length);
+                p += length;
             }
             if (terminated) {
                 if (!EmptyOrEndsWithOperator(entries))

@@ -13,6 +13,11 @@ namespace {
 
 const char* const kClass = "CLua";
 const char* const kNotFound = "指定されたfunctionが見つかりません";
+const char* const kInterrupted = "closing: the Lua code was stopped";
+// Lua instructions between two looks for a close request: a few milliseconds of work.
+constexpr int kCloseCheckInstructions = 1 << 20;
+// The registry key under which the state finds its CLua.
+const char kSelfKey = 0;
 
 std::string ToString(lua_State* state, int index)
 {
@@ -106,6 +111,9 @@ void CLua::Open()
         lua::RegisterClass(L, kClass, methods);
         lua::PushInstance(L, kClass, lua);
         lua->self = luaL_ref(L, LUA_REGISTRYINDEX);
+        lua_pushlightuserdata(L, const_cast<char*>(&kSelfKey));
+        lua_pushlightuserdata(L, lua);
+        lua_rawset(L, LUA_REGISTRYINDEX);
         OpenPluto(L);
         return 0;
     };
@@ -114,13 +122,33 @@ void CLua::Open()
         state = nullptr;
         throw std::bad_alloc();
     }
+    // Coroutines made later take the hook over from this state.
+    lua_sethook(state, CloseHook, LUA_MASKCOUNT, kCloseCheckInstructions);
+}
+
+void CLua::CloseHook(lua_State* L, lua_Debug*)
+{
+    lua_pushlightuserdata(L, const_cast<char*>(&kSelfKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    auto* lua = static_cast<CLua*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    if (!lua || !lua->interpreter || !lua->interpreter->IsCloseRequested()) {
+        return;
+    }
+    // From now on every instruction raises, so a pcall inside a loop cannot keep the code going.
+    lua_sethook(L, CloseHook, LUA_MASKCOUNT, 1);
+    luaL_error(L, "%s", kInterrupted);
 }
 
 bool CLua::Protected(int (*body)(lua_State*), CCall& call)
 {
     CEntry entry(depth);
     call.lua = this;
-    if (lua_cpcall(state, body, &call) != 0) {
+    const int failed = lua_cpcall(state, body, &call);
+    if (depth == 1) {
+        lua_sethook(state, CloseHook, LUA_MASKCOUNT, kCloseCheckInstructions);
+    }
+    if (failed != 0) {
         lastError = lua::ErrorText(state, -1);
         lua_pop(state, 1);
         return true;

@@ -8,6 +8,7 @@
 #include <string>
 
 struct lua_State;
+struct lua_Debug;
 
 namespace taliven {
 
@@ -50,6 +51,8 @@ private:
     struct CCall;
 
     void Open();
+    // The count hook: raises a Lua error once the host reports a close request.
+    static void CloseHook(lua_State* state, lua_Debug* debug);
     // Runs body(state) protected with `call` as its light userdata; a Lua error becomes
     // lastError and the answer true.
     bool Protected(int (*body)(lua_State*), CCall& call);

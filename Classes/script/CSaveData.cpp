@@ -22,7 +22,8 @@ const std::set<std::string> kSoundTags = {"seplay", "sefadein"};
 
 bool IsLayerTag(const std::string& name)
 {
-    return kLayerTags.count(name) != 0 || name.rfind("seton", 0) == 0;
+    // A removal of a layer event replays after the settings before it, so the handler ends cleared.
+    return kLayerTags.count(name) != 0 || name.starts_with("seton") || name.starts_with("delon");
 }
 
 } // namespace
@@ -52,10 +53,16 @@ int CSaveData::Load(const std::string& file)
     if (CSaveFile::ParseHeader(bytes, kind, loadedVersion)) {
         return 1;
     }
+    const unsigned char* data = bytes.data() + CSaveFile::kHeaderSize;
+    const auto size = static_cast<uint32_t>(bytes.size() - CSaveFile::kHeaderSize);
+    if (!IsIntact(kind, data, size)) {
+        // A cut or damaged file would replace the game by a half-read one.
+        owner.Log(1, "%s: the save file is damaged and was not loaded", file.c_str());
+        return 1;
+    }
     {
         CSerializer archive;
-        archive.Attach(bytes.data() + CSaveFile::kHeaderSize,
-                       static_cast<uint32_t>(bytes.size() - CSaveFile::kHeaderSize));
+        archive.Attach(data, size);
         switch (kind) {
         case 'G':
             archive.ReadStringIntSetMap(owner.readBlocks, 1);
@@ -287,11 +294,13 @@ void CSaveData::Replay(const CScriptBlock& block, const std::set<std::string>& n
     owner.Dispatch(block, true);
 }
 
-void CSaveData::ReadGameState(CSerializer& archive)
-{
-    CTaliven& t = owner;
-    t.Boot();
+namespace {
 
+// The saved members of the interpreter (t) and of the save data (r), in the order a game save
+// holds them. Instantiated for the running game and for a scratch copy of the same names, which
+// a file is read into first so that a damaged one is refused before anything changes.
+template <class Game, class Records> void ReadSavedFields(CSerializer& archive, Game& t, Records& r)
+{
     archive.ReadByte(t.autoModeAllowed, 1);
     archive.ReadIconInfoMap(t.autoModeIcons, 19);
     archive.ReadByte(t.skipAllowed, 2);
@@ -299,10 +308,6 @@ void CSaveData::ReadGameState(CSerializer& archive)
     archive.ReadStringVector(t.macroFiles, 36);
     archive.ReadByte(t.readTracking, 71);
     archive.ReadObject(t.caret, 3);
-    if (t.caret.status == CTaliven::STATUS_WAIT) {
-        // The wait's flags and player are not saved, so a loaded game would wait forever.
-        t.caret.SetStatus(CTaliven::STATUS_RUN);
-    }
     archive.ReadCaretDeque(t.callStack, 4);
     archive.ReadByte(t.rclickAllowed, 6);
     archive.ReadString(t.rclickFile, 51);
@@ -345,14 +350,117 @@ void CSaveData::ReadGameState(CSerializer& archive)
     archive.ReadString(t.onClickWaitOutHook, 50);
     archive.ReadString(t.onSaveHook, 69);
     archive.ReadString(t.onLoadHook, 70);
-    archive.ReadScriptBlockVectorMap(messageRecords, 24);
-    archive.ReadFontPropertyDequeMap(fontStackRecords, 25);
-    archive.ReadScriptBlockMap(styleRecords, 66);
-    archive.ReadScriptBlockMap(pendingStyleRecords, 67);
-    archive.ReadScriptBlockVectorMap(layerRecords, 26);
-    archive.ReadScriptBlockMap(soundRecords, 53);
-    archive.ReadByte(musicPlaying, 28);
-    archive.ReadObject(musicRecord, 29);
+    archive.ReadScriptBlockVectorMap(r.messageRecords, 24);
+    archive.ReadFontPropertyDequeMap(r.fontStackRecords, 25);
+    archive.ReadScriptBlockMap(r.styleRecords, 66);
+    archive.ReadScriptBlockMap(r.pendingStyleRecords, 67);
+    archive.ReadScriptBlockVectorMap(r.layerRecords, 26);
+    archive.ReadScriptBlockMap(r.soundRecords, 53);
+    archive.ReadByte(r.musicPlaying, 28);
+    archive.ReadObject(r.musicRecord, 29);
+}
+
+// Members of the interpreter and the save data that a game save holds, with their types.
+struct CScratchGame {
+    decltype(CTaliven::autoModeAllowed) autoModeAllowed{};
+    decltype(CTaliven::autoModeIcons) autoModeIcons;
+    decltype(CTaliven::skipAllowed) skipAllowed{};
+    decltype(CTaliven::keyConfig) keyConfig;
+    decltype(CTaliven::macroFiles) macroFiles;
+    decltype(CTaliven::readTracking) readTracking{};
+    decltype(CTaliven::caret) caret;
+    decltype(CTaliven::callStack) callStack;
+    decltype(CTaliven::rclickAllowed) rclickAllowed{};
+    decltype(CTaliven::rclickFile) rclickFile;
+    decltype(CTaliven::inRclick) inRclick{};
+    decltype(CTaliven::rclickCallDepth) rclickCallDepth{};
+    decltype(CTaliven::autosaveMode) autosaveMode{};
+    decltype(CTaliven::debugMode) debugMode{};
+    decltype(CTaliven::debugLevel) debugLevel{};
+    decltype(CTaliven::stopByClick) stopByClick{};
+    decltype(CTaliven::stopByStop) stopByStop{};
+    decltype(CTaliven::syncSe) syncSe;
+    decltype(CTaliven::skipUnread) skipUnread{};
+    decltype(CTaliven::messageLayer) messageLayer;
+    decltype(CTaliven::messageLayerStack) messageLayerStack;
+    decltype(CTaliven::fontProperty) fontProperty;
+    decltype(CTaliven::sceInTweens) sceInTweens;
+    decltype(CTaliven::sceOutTweens) sceOutTweens;
+    decltype(CTaliven::sceShowTweens) sceShowTweens;
+    decltype(CTaliven::sceHideTweens) sceHideTweens;
+    decltype(CTaliven::hideAllowed) hideAllowed{};
+    decltype(CTaliven::hideLayers) hideLayers;
+    decltype(CTaliven::backlogAllowed) backlogAllowed{};
+    decltype(CTaliven::backlogWrite) backlogWrite{};
+    decltype(CTaliven::backlogIncludeFont) backlogIncludeFont{};
+    decltype(CTaliven::backlogLayer) backlogLayer;
+    decltype(CTaliven::backlogHideLayers) backlogHideLayers;
+    decltype(CTaliven::backlogLayerIcons) backlogLayerIcons;
+    decltype(CTaliven::glyphInfos) glyphInfos;
+    decltype(CTaliven::keyEvents) keyEvents;
+    CScriptBlock automodeInEvent, automodeOutEvent, commandSkipInEvent, commandSkipOutEvent;
+    CScriptBlock controlSkipInEvent, controlSkipOutEvent, hideInEvent, hideOutEvent;
+    CScriptBlock backlogInEvent, backlogOutEvent, dirChangeEvent;
+    std::string onEnterFrameHook, onClickWaitInHook, onClickWaitOutHook, onSaveHook, onLoadHook;
+};
+
+struct CScratchRecords {
+    decltype(CSaveData::messageRecords) messageRecords;
+    decltype(CSaveData::fontStackRecords) fontStackRecords;
+    decltype(CSaveData::styleRecords) styleRecords;
+    decltype(CSaveData::pendingStyleRecords) pendingStyleRecords;
+    decltype(CSaveData::layerRecords) layerRecords;
+    decltype(CSaveData::soundRecords) soundRecords;
+    bool musicPlaying = false;
+    CScriptBlock musicRecord;
+};
+
+} // namespace
+
+bool CSaveData::IsIntact(char kind, const unsigned char* bytes, uint32_t size)
+{
+    CSerializer archive;
+    archive.Attach(bytes, size);
+    CTalivenVariables variables;
+    if (kind == 'G') {
+        decltype(owner.readBlocks) readBlocks;
+        archive.ReadStringIntSetMap(readBlocks, 1);
+        variables.ReadPrefixed(archive, 2);
+        return !archive.IsDamaged();
+    }
+    if (kind == 'X') {
+        variables.ReadPrefixed(archive, 1);
+        return !archive.IsDamaged();
+    }
+    if (kind != 'S') {
+        return true;
+    }
+    // A game save always holds the script position at least.
+    if (size == 0) {
+        return false;
+    }
+    CScratchGame game;
+    CScratchRecords records;
+    ReadSavedFields(archive, game, records);
+    archive.ReadVariablesObject(variables, 30);
+    CBackLog backLog(owner);
+    archive.ReadObject(backLog, 31);
+    std::vector<std::string> sceneMessageLayers;
+    archive.ReadStringVector(sceneMessageLayers, 64);
+    return !archive.IsDamaged();
+}
+
+void CSaveData::ReadGameState(CSerializer& archive)
+{
+    CTaliven& t = owner;
+    t.Boot();
+    t.scriptNamesFromSave = true;
+
+    ReadSavedFields(archive, t, *this);
+    if (t.caret.status == CTaliven::STATUS_WAIT) {
+        // The wait's flags and player are not saved, so a loaded game would wait forever.
+        t.caret.SetStatus(CTaliven::STATUS_RUN);
+    }
 
     auto fresh = std::make_unique<CTalivenVariables>();
     fresh->SetCharsetKind(t.charset);

@@ -41,6 +41,8 @@ public:
     void WriteGameState(CSerializer& archive, bool includeBacklog);
     // Boots the interpreter afresh and rebuilds the saved game from the archive.
     void ReadGameState(CSerializer& archive);
+    // Whether the archive bytes of a save file of the kind read without damage; nothing changes.
+    bool IsIntact(char kind, const unsigned char* bytes, uint32_t size);
 
     // Updates the newest matching record of the block's "id" layer or, with append, adds a copy.
     void StoreTagRecord(const CScriptBlock& block, const std::set<std::string>& matchKeys, bool append);
@@ -50,6 +52,10 @@ public:
     void RemoveTag(const std::string& id, const std::string& name, bool all) { RemoveTagRecord(id, name, {}, all); }
     // Empties every record (the interpreter's reset).
     void Clear();
+    // Exchanges a save file with the makers' server (the unison tag); "" on success, else the
+    // message to show.
+    std::string Unison(const std::string& file, const std::string& server, const std::string& appname,
+                       const std::string& id, const std::string& pass);
 
     std::map<std::string, std::vector<CScriptBlock>> messageRecords;
     std::map<std::string, std::deque<CFontProperty>> fontStackRecords;

@@ -28,28 +28,74 @@ std::string CSaveFile::PathInSaveFolder(const std::string& name)
     return folder + (last == '\\' || last == '/' ? "" : "\\") + name;
 }
 
+namespace {
+
+// Temporary files are named <save>.taliven-<number>.tmp beside the save they replace.
+const char* const kTemporaryMark = ".taliven-";
+const char* const kTemporaryEnd = ".tmp";
+
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+} // namespace
+
+bool CSaveFile::IsTemporaryName(const std::string& name)
+{
+    const size_t mark = name.rfind(kTemporaryMark);
+    const size_t end = name.size() - std::strlen(kTemporaryEnd);
+    if (mark == std::string::npos || mark == 0 || !name.ends_with(kTemporaryEnd)) {
+        return false;
+    }
+    const size_t digits = mark + std::strlen(kTemporaryMark);
+    return digits < end && name.find_first_not_of("0123456789", digits) == end;
+}
+
+int CSaveFile::RemoveStaleTemporaries(const std::string& folder)
+{
+    return os::RemoveFilesWhere(folder, IsTemporaryName);
+}
+
 bool CSaveFile::Write(const std::string& path, char kind, const void* data, uint32_t size)
+{
+    const unsigned char header[kHeaderSize] = {'B', 'O', 'W', static_cast<unsigned char>(kind),
+                                               kVersion & 0xFF, (kVersion >> 8) & 0xFF, (kVersion >> 16) & 0xFF,
+                                               (kVersion >> 24) & 0xFF};
+    return WriteAtomically(path, header, sizeof header, data, size);
+}
+
+bool CSaveFile::Replace(const std::string& path, const void* data, uint32_t size)
+{
+    return WriteAtomically(path, nullptr, 0, data, size);
+}
+
+bool CSaveFile::WriteAtomically(const std::string& path, const void* header, uint32_t headerSize, const void* data,
+                                uint32_t size)
 {
     // Unique per writer, so two processes saving into one folder never share a temporary file.
     static std::mt19937 random{std::random_device{}()};
-    const std::string temporary = path + "." + std::to_string(random()) + ".tmp";
+    const std::string temporary = path + kTemporaryMark + std::to_string(random()) + kTemporaryEnd;
     std::FILE* stream = nullptr;
     if (CreateFileForWriting(temporary, &stream)) {
         return true;
     }
-    unsigned char header[kHeaderSize] = {'B', 'O', 'W', static_cast<unsigned char>(kind),
-                                         kVersion & 0xFF, (kVersion >> 8) & 0xFF, (kVersion >> 16) & 0xFF,
-                                         (kVersion >> 24) & 0xFF};
-    bool failed = std::fwrite(header, 1, sizeof header, stream) != sizeof header;
+    bool failed = headerSize > 0 && std::fwrite(header, 1, headerSize, stream) != headerSize;
     if (!failed && size > 0) {
         failed = std::fwrite(data, 1, size, stream) != size;
     }
-    failed = std::fflush(stream) != 0 || failed;
+    // On the disk before the rename, so that a crash never leaves a renamed file without its data.
+    failed = failed || os::SyncFile(stream);
     failed = std::fclose(stream) != 0 || failed;
     const std::string from = os::NativePathOf(temporary);
+    const std::string folder = FolderOf(path);
     if (!failed) {
-        // The rename replaces the old file in one step, so a crash leaves either file whole.
+        // The rename replaces the old file in one step, so a crash leaves either file whole; the
+        // folder is written down before (the new entry) and after it (the rename).
+        os::SyncFolder(folder);
         failed = std::rename(from.c_str(), os::NativePathOf(path).c_str()) != 0;
+        failed = failed || os::SyncFolder(folder);
     }
     if (failed) {
         std::remove(from.c_str());

@@ -1,5 +1,7 @@
 #include "script/CScriptParser.h"
 
+#include "base/MbCharLength.h"
+
 #include <cstring>
 
 namespace taliven {
@@ -36,6 +38,7 @@ void CScriptParser::SetSource(const char* text, CharsetKind kind)
 {
     source = text;
     cursor = text;
+    end = text + std::strlen(text);
     lineNumber = 1;
     newlineRun = 1;
     charsetKind = kind;
@@ -98,18 +101,12 @@ void CScriptParser::Advance()
 
 void CScriptParser::PassChar()
 {
-    const unsigned char b = static_cast<unsigned char>(*cursor);
-    if (b < 0x80) {
-        // No character set has a lead byte below 0x80.
-        Advance();
-        return;
-    }
-    int trail = 0;
-    const bool lead = IsLeadByte(b, &trail, charsetKind);
+    // The foundation's rule: trail bytes only inside the trail range, so an invalid lead byte
+    // never takes a quote, a bracket or a line end with it.
+    const size_t length = MbCharLength(cursor, end - cursor, charsetKind);
     Advance();
-    if (lead)
-        for (; trail > 0 && *cursor != '\0'; --trail)
-            ++cursor;
+    for (size_t i = 1; i < length; ++i)
+        ++cursor;
 }
 
 bool CScriptParser::SkipBlanks(bool spaces, bool newlines)
@@ -211,6 +208,7 @@ void CScriptParser::ReadToken(const char* delimiters, std::string* out)
 void CScriptParser::ParseTag(char open)
 {
     const char close = tagClose[static_cast<unsigned char>(open)];
+    const int openLine = lineNumber;
     SkipBlanks(true, false);
     std::string name;
     ReadToken(" \n]", &name);
@@ -240,8 +238,13 @@ void CScriptParser::ParseTag(char open)
             SkipBlanks(true, true);
             std::string value;
             if (*cursor == '"') {
+                const int quoteLine = lineNumber;
                 Advance();
                 ReadQuoted("\"", &value);
+                if (*cursor == '\0') {
+                    OnUnclosedTag(quoteLine, name, true);
+                    return;
+                }
                 Advance();
             } else {
                 ReadToken(" \n]", &value);
@@ -261,7 +264,7 @@ void CScriptParser::ParseTag(char open)
             ++unnamed;
         }
     }
-    // The text ended before the closing bracket: the tag is dropped.
+    OnUnclosedTag(openLine, name, false);
 }
 
 void CScriptParser::ParseLineCommand(char prefix)

@@ -38,6 +38,10 @@ protected:
     virtual void OnText(const std::string&) {}
     virtual void OnLineEnd(const std::string&) {}
     virtual void OnBlankLine() {}
+    // The text ended inside the tag `name` (possibly empty) opened on `line`: inside a quoted value
+    // when `inQuote` (the line is then the quote's), else before the closing bracket. The tag is
+    // dropped.
+    virtual void OnUnclosedTag(int, const std::string&, bool) {}
 
     // A prefix character (0 for none) has been passed.
     virtual void ParseLineCommand(char prefix);
@@ -76,6 +80,7 @@ protected:
 
     const char* source = "";
     const char* cursor = source;
+    const char* end = source;
     int lineNumber = 1;
     int newlineRun = 1;
     CharsetKind charsetKind = CharsetKind_ShiftJis;

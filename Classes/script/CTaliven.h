@@ -9,7 +9,6 @@
 #include "script/CScriptBlock.h"
 #include "script/CTalivenCaret.h"
 #include "script/CTalivenGlyphInfo.h"
-#include "script/CTalivenHttpStandIn.h"
 #include "script/CTalivenIconInfo.h"
 #include "script/CTalivenVariables.h"
 #include "sound/CSoundLoaders.h"
@@ -33,10 +32,16 @@
 
 namespace taliven {
 
+class CDialog;
 class CGameWindow;
+class IIme;
+class ITextField;
 class CInput;
 class CProcessCommunication;
 class CLinkableTextRenderer;
+class CTalivenHttp;
+class CServerSocket;
+class CDebugActorFactory;
 
 // The scenario interpreter: loads scenario files, runs their blocks frame by frame through its
 // status machine, dispatches tags to their handlers or to macros, and owns every long-lived object
@@ -57,6 +62,9 @@ public:
     using ScriptReader = std::function<bool(const std::string& name, std::string& text)>;
 
     static constexpr size_t kLogBufferSize = 10240;
+    // Calls, macros and handlers nest this deep at most; a deeper one fails like a call of a
+    // missing label, so endless recursion cannot take all memory.
+    static constexpr size_t kMaxCallDepth = 65536;
 
     // Needs the input singleton (InitInput). Loads no script and reads no setting.
     explicit CTaliven(CGameWindow& window);
@@ -151,6 +159,8 @@ public:
     std::vector<std::string> macroFiles;
     std::map<std::string, std::unordered_set<int>> readBlocks;
     bool readTracking = true;
+    // Set from the load of a game save until the next boot: script names may come from the save.
+    bool scriptNamesFromSave = false;
     bool currentBlockRead = false;
     CCaret caret;
     std::deque<CCaret> callStack;
@@ -196,6 +206,8 @@ public:
     std::set<std::string> backlogHideLayers;
     std::map<std::string, CIconInfo> backlogLayerIcons;
     std::map<std::string, CGlyphInfo> glyphInfos;
+    // Carries a homing click-wait glyph under the empty name while the text holds it.
+    std::shared_ptr<CTalivenLayer> glyphHolder;
     std::string shownGlyph;
     unsigned transitionTween = 0;
     std::set<std::string> tweenSetTargets;
@@ -228,11 +240,20 @@ public:
     std::string onClickWaitOutHook;
     std::string onSaveHook;
     std::string onLoadHook;
-    std::unique_ptr<CTalivenHttpStandIn> http;
+    std::unique_ptr<CTalivenHttp> http;
     std::unique_ptr<CLua> luaBinding;
+    std::unique_ptr<CDialog> dialog;
+    // The text entry of the ime tag: engine-drawn, or a field over the window; released the frame
+    // after Enter.
+    std::unique_ptr<IIme> imeInput;
+    std::unique_ptr<ITextField> textField;
+    uint32_t textInputsOpened = 0;
+    // The debug server (none unless ini.DebugServer is a port from 1024 to 49151) and its factory.
+    std::unique_ptr<CDebugActorFactory> debugActorFactory;
+    std::unique_ptr<CServerSocket> debugServer;
     std::unique_ptr<CProcessCommunication> debuggerChannel;
     int32_t videoSkipMode = 0;
-    // The window title the caption tag last set (the window layer has no title setter yet).
+    // The window title the caption tag last set, in the game's character set.
     std::string windowCaption;
 
 private:
@@ -244,6 +265,8 @@ private:
     bool RunWaitChecks(uint32_t now, bool& done);
     void DebugReload();
     void EnterHiddenWindows(const std::set<std::string>& layers);
+    // A 1000 ms linear alpha fade recorded on the layer.
+    void FadeLayer(const std::shared_ptr<CTalivenLayer>& layer, int from, int to);
     void LeaveHiddenWindows(const std::set<std::string>& layers);
     void CallHook(std::string& hook, const char* what);
     void SendDebuggerLog();
@@ -251,6 +274,10 @@ private:
     uint32_t WaitTimeAfter(uint32_t milliseconds) const;
     void StartReveal(bool evenWhileSkipping);
     void WriteLogLine(const std::string& line);
+    // True, with a level-1 message naming the block, when no further call fits on the stack.
+    bool IsCallStackFull(const CScriptBlock& block);
+    // True, with a level-1 message, when the attribute's path leaves the folder it is taken in.
+    bool RefusePath(const CScriptBlock& block, const char* attribute, const char* folder);
 
     // Flow tags.
     void TagGoto(CScriptBlock& block, bool restoring);
@@ -331,12 +358,29 @@ private:
     void TagAlreadyRead(CScriptBlock& block, bool restoring);
     void TagRclick(CScriptBlock& block, bool restoring);
     void TagAutoSave(CScriptBlock& block, bool restoring);
+    // Input and text-entry tags, slider widget tags.
+    void TagMouse(CScriptBlock& block, bool restoring);
+    void TagKeyConfig(CScriptBlock& block, bool restoring);
+    void TagIme(CScriptBlock& block, bool restoring);
+    void TagDialog(CScriptBlock& block, bool restoring);
+    void TagSlider(CScriptBlock& block, bool restoring);
+    void TagUiDel(CScriptBlock& block, bool restoring);
+    // The dialog's result in its variables (the text cut in the game's character set).
+    void StoreDialogResult(int button, const std::string& text);
+    // Closes the text entry of the ime tag, the text field and the dialog (at a boot).
+    void CloseTextInputs();
     // Handlers of the tag families still to come: each does nothing until its subsystem lands.
     void TagStandIn(CScriptBlock& block, bool restoring);
     void TagSetOnStandIn(CScriptBlock& block, bool restoring);
     void TagDelOnStandIn(CScriptBlock& block, bool restoring);
     void TagLinkResetStandIn(CScriptBlock& block, bool restoring);
-    void TagHttpStandIn(CScriptBlock& block, bool restoring);
+    // Network tags.
+    void TagHttp(CScriptBlock& block, bool restoring);
+    void TagUnison(CScriptBlock& block, bool restoring);
+    // Starts, keeps or replaces the debug server for ini.DebugServer; while the server is being
+    // polled (a request it serves reached a boot) the change waits until the poll has returned.
+    void SettleDebugServer();
+    bool debugServerUnsettled = false;
     // Layer tags.
     void TagLayerCreate(CScriptBlock& block, bool restoring);
     void TagLayerDelete(CScriptBlock& block, bool restoring);

@@ -2,6 +2,7 @@
 
 #include "app/CInput.h"
 #include "base/CTalivenPackFile.h"
+#include "platform/window/Window.h"
 #include "script/CTaliven.h"
 
 namespace taliven {
@@ -101,5 +102,7 @@ bool CTalivenLuaHost::ReadFile(const std::string& name, std::string& text)
 }
 
 std::string CTalivenLuaHost::Localize(const char* utf8) const { return interpreter.Localize(utf8); }
+
+bool CTalivenLuaHost::IsCloseRequested() { return WindowSystem().IsCloseRequested(); }
 
 } // namespace taliven

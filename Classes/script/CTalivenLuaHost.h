@@ -33,6 +33,7 @@ public:
     int Random() override;
     bool ReadFile(const std::string& name, std::string& text) override;
     std::string Localize(const char* utf8) const override;
+    bool IsCloseRequested() override;
 
 private:
     CTaliven& interpreter;

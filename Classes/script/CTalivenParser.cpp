@@ -71,6 +71,12 @@ void CTalivenParser::AddMessage(const std::string& text)
     messages.push_back("(" + IntToString(lineNumber) + "): " + text);
 }
 
+void CTalivenParser::OnUnclosedTag(int line, const std::string& name, bool inQuote)
+{
+    messages.push_back("(" + IntToString(line) + "): [" + name + "] " +
+                       Localize(inQuote ? "の \" が閉じられていません。" : "の ] が見つかりません。"));
+}
+
 void CTalivenParser::Parse()
 {
     CScriptParser::Parse();
@@ -277,12 +283,16 @@ void CTalivenParser::OnTag(char, char, const std::string& name, std::map<std::st
         return;
     } else if (name == "lua") {
         // The Lua text is taken raw up to "[/lua]"; the marker itself moves no line state.
+        const int openLine = lineNumber;
         const char* start = cursor;
         while (*cursor != '\0' && std::strncmp(cursor, "[/lua]", 6) != 0)
             PassChar();
         if (*cursor != '\0') {
             attributes["script"] = std::string(start, cursor);
             cursor += 6;
+        } else {
+            messages.push_back("(" + IntToString(openLine) + "): " +
+                               Localize("[lua] に対応する [/lua] が見つかりません。"));
         }
     }
     blocks.push_back(std::make_unique<CScriptBlock>(name, lineNumber));

@@ -50,6 +50,7 @@ protected:
     void OnText(const std::string& text) override;
     void OnLineEnd(const std::string& lastChar) override;
     void OnBlankLine() override;
+    void OnUnclosedTag(int line, const std::string& name, bool inQuote) override;
     void ParseText() override;
 
     // Appends "(" line "): " text; text is UTF-8 and converted to the text's character set.

@@ -1,6 +1,10 @@
 #include "script/CTaliven.h"
 
+#include "GRAPHICS/TweenRegistry.h"
+#include "app/IIme.h"
+#include "app/ITextField.h"
 #include "base/MbString.h"
+#include "text/CLinkableTextRenderer.h"
 
 namespace taliven {
 
@@ -21,8 +25,12 @@ void CTaliven::SetAutoMode(bool on, bool force)
         return;
     }
     autoMode = on;
-    // The indicator layer is shown and hidden once the scene layers exist.
-    autoModeIcons[messageLayer];
+    const CIconInfo& icon = autoModeIcons[messageLayer];
+    std::shared_ptr<CTalivenLayer> indicator;
+    // Switching off hides the indicator whether or not the icon is still enabled.
+    if ((icon.enabled || !on) && !icon.layer.empty() && !stage->rootLayer->GetLayer(icon.layer, indicator)) {
+        indicator->SetVisible(on);
+    }
     if (on) {
         variables->SetInt("s.status.automode", 1);
         RunHandler(automodeInEvent);
@@ -77,11 +85,28 @@ void CTaliven::ShowClickGlyph()
     }
     const bool enabled = beforePage ? info.rpEnabled : info.enabled;
     const std::string& layer = beforePage ? info.rpLayer : info.layer;
+    const CPoint& position = beforePage ? info.rpPosition : info.position;
     if (!enabled || layer.empty()) {
         return;
     }
     shownGlyph = layer;
-    // The glyph layer is made visible (or carried by the text) once the scene layers exist.
+    std::shared_ptr<CTalivenLayer> glyph;
+    if (stage->rootLayer->GetLayer(layer, glyph)) {
+        return;
+    }
+    if (!info.homing) {
+        glyph->SetVisible(true);
+        return;
+    }
+    // A homing glyph moves into the carrier, which the text places after its last character.
+    glyph->SetLeft(position.GetX());
+    glyph->SetTop(position.GetY());
+    glyph->SetVisible(true);
+    glyphHolder->SetLayer("", glyph);
+    glyphHolder->CommitPage();
+    MessageRenderer().SetCaretObject(glyphHolder);
+    stage->rootLayer->SetLayer(layer, nullptr);
+    stage->rootLayer->CommitPage();
 }
 
 void CTaliven::HideClickGlyph()
@@ -90,22 +115,56 @@ void CTaliven::HideClickGlyph()
     if (shownGlyph.empty()) {
         return;
     }
+    // The carrier tells whether the glyph went with the text: the homing switch may have
+    // changed since it was shown.
+    std::shared_ptr<CTalivenLayer> glyph;
+    if (!glyphHolder->GetLayer("", glyph)) {
+        glyph->SetVisible(false);
+        glyphHolder->SetLayer("", nullptr);
+        glyphHolder->CommitPage();
+        MessageRenderer().SetCaretObject(nullptr);
+        stage->rootLayer->SetLayer(shownGlyph, glyph);
+        stage->rootLayer->CommitPage();
+    } else if (!stage->rootLayer->GetLayer(shownGlyph, glyph)) {
+        glyph->SetVisible(false);
+    }
     shownGlyph.clear();
 }
 
 void CTaliven::ShowLayer(const std::string& name)
 {
-    // Fades in a scene layer; there are none until the graphics subsystem lands.
-    if (!stage->HasLayer(name)) {
+    std::shared_ptr<CTalivenLayer> layer;
+    if (stage->rootLayer->GetLayer(name, layer)) {
         return;
     }
+    layer->FinishTweens();
+    layer->SetAlpha(0);
+    layer->SetVisible(true);
+    FadeLayer(layer, 0, layer->GetShownAlpha());
 }
 
 void CTaliven::HideLayer(const std::string& name)
 {
-    if (!stage->HasLayer(name)) {
+    std::shared_ptr<CTalivenLayer> layer;
+    if (stage->rootLayer->GetLayer(name, layer)) {
         return;
     }
+    layer->FinishTweens();
+    FadeLayer(layer, layer->GetAlpha(), 0);
+}
+
+void CTaliven::FadeLayer(const std::shared_ptr<CTalivenLayer>& layer, int from, int to)
+{
+    constexpr unsigned kFadeTime = 1000;
+    std::weak_ptr<CTalivenLayer> target = layer;
+    auto* fade = new TTween<int>(
+        [target](int alpha) {
+            if (auto shown = target.lock()) {
+                shown->SetAlpha(alpha);
+            }
+        },
+        from, to, kFadeTime, 0);
+    layer->AddTween(RegisterTween(fade));
 }
 
 void CTaliven::SkipTransition()
@@ -124,16 +183,21 @@ void CTaliven::StopSoundEffect(const std::string& id)
     seIds.erase(found);
 }
 
-void CTaliven::OnDialogResult(int button, const std::string& text)
+void CTaliven::StoreDialogResult(int button, const std::string& text)
 {
     if (!dialogVarName.empty()) {
         variables->SetInt(dialogVarName, button);
     }
     if (!dialogTextFieldVar.empty()) {
-        variables->SetString(dialogTextFieldVar, dialogTextFieldSize != 0
-                                                     ? SubstrChars(text, 0, dialogTextFieldSize, CharsetKind_ShiftJis)
-                                                     : text);
+        // Characters are counted in the game's own character set: a UTF-8 character is not split.
+        variables->SetString(dialogTextFieldVar,
+                             dialogTextFieldSize != 0 ? SubstrChars(text, 0, dialogTextFieldSize, charset) : text);
     }
+}
+
+void CTaliven::OnDialogResult(int button, const std::string& text)
+{
+    StoreDialogResult(button, text);
     ResumeStatus();
 }
 
@@ -141,8 +205,14 @@ void CTaliven::SetVariableText(const std::string& name, const std::string& text)
 
 void CTaliven::OnTextInputClosed()
 {
-    // The text-entry objects come with the input subsystem; what they need released then goes
-    // through pendingCalls, never inside their own callback.
+    // Never destroyed inside their own callback: released at the start of the next frame, unless
+    // a new input has been opened by then.
+    pendingCalls.push_back([this, opened = textInputsOpened] {
+        if (textInputsOpened == opened) {
+            imeInput.reset();
+            textField.reset();
+        }
+    });
     ResumeStatus();
 }
 

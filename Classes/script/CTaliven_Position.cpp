@@ -29,6 +29,9 @@ bool CTaliven::Jump(std::string file, std::string label)
 
 bool CTaliven::Call(std::string file, std::string label)
 {
+    if (callStack.size() >= kMaxCallDepth) {
+        return true;
+    }
     callStack.push_back(caret);
     if (Jump(std::move(file), std::move(label))) {
         callStack.pop_back();
@@ -77,6 +80,9 @@ bool CTaliven::RunHandler(const CScriptBlock& block)
     const bool hasHandler = attributes.count("handler") != 0;
     if (!hasFile && !hasLabel) {
         if (hasHandler) {
+            if (callStack.size() >= kMaxCallDepth) {
+                return true;
+            }
             // A handler-only run is a call of an empty caret: it gets a scope of its own and counts
             // as a level of the right-click scenario, so its return pops exactly what it pushed.
             callStack.push_back(caret);
@@ -99,6 +105,16 @@ bool CTaliven::RunHandler(const CScriptBlock& block)
         caret.queue.push_back(std::move(handler));
     }
     return false;
+}
+
+bool CTaliven::IsCallStackFull(const CScriptBlock& block)
+{
+    if (callStack.size() < kMaxCallDepth) {
+        return false;
+    }
+    Log(1, Localize("%s(%d): [%s] 呼び出しが深すぎるため実行できません（%d段まで）。").c_str(), caret.file.c_str(),
+        block.line, block.name.c_str(), static_cast<int>(kMaxCallDepth));
+    return true;
 }
 
 void CTaliven::OnLayerEvent(int type, bool penetration, const CScriptBlock& block)

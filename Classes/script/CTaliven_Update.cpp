@@ -5,6 +5,8 @@
 #include "app/CGameWindow.h"
 #include "app/CInput.h"
 #include "app/CProcessCommunication.h"
+#include "net/CServerSocket.h"
+#include "net/CTalivenHttp.h"
 #include "platform/window/Window.h"
 
 namespace taliven {
@@ -30,6 +32,9 @@ enum KeyRole {
 };
 
 constexpr int kReloadKey = 116;  // F5
+// Blocks run in one frame between two looks for a close request, so a scenario that never waits
+// still lets the window close.
+constexpr int kCloseCheckBlocks = 4096;
 
 const char* const kReloadText = "読み込み済みのスクリプトを全て破棄し、\n現在のスクリプトを再読み込みしました。\n"
                                 "スクリプトを編集した場合は、\n実行位置がずれることによって、\n"
@@ -59,6 +64,12 @@ void CTaliven::Update(uint32_t now)
             debuggerChannel->Poll();
         } else {
             debuggerLog.clear();
+        }
+    }
+    if (debugServer) {
+        debugServer->Poll();
+        if (debugServerUnsettled) {
+            SettleDebugServer();
         }
     }
     clickEventThisFrame = false;
@@ -121,9 +132,13 @@ void CTaliven::CallHook(std::string& hook, const char* what)
 void CTaliven::RunStatusLoop(uint32_t now)
 {
     bool done = false;
+    int blocksRun = 0;
     while (!done) {
         switch (caret.GetStatus()) {
         case STATUS_RUN: {
+            if (++blocksRun % kCloseCheckBlocks == 0 && WindowSystem().IsCloseRequested()) {
+                return;
+            }
             if (!caret.queue.empty()) {
                 CScriptBlock block = std::move(caret.queue.front());
                 caret.queue.pop_front();
@@ -372,8 +387,9 @@ bool CTaliven::RunWaitChecks(uint32_t now, bool& done)
     } else if (caret.waitSound) {
         finished = seManager->IsPlaying(static_cast<uint32_t>(caret.waitSoundId)) == 0;
     } else if (caret.waitVideo) {
-        // No such layer ends the wait; movie layers come with the graphics subsystem.
-        finished = !stage->HasLayer(caret.waitVideoName);
+        // A layer that is gone or plays nothing (any more) ends the wait.
+        std::shared_ptr<CTalivenLayer> layer;
+        finished = stage->rootLayer->GetLayer(caret.waitVideoName, layer) || !layer->IsContentPlaying();
     }
     if (finished) {
         ChangeStatus(STATUS_RUN);
@@ -385,6 +401,8 @@ bool CTaliven::RunWaitChecks(uint32_t now, bool& done)
 
 void CTaliven::EnterHiddenWindows(const std::set<std::string>& layers)
 {
+    // Nothing of the scene can be dragged while the windows are hidden or the backlog is read.
+    stage->rootLayer->SuspendDrag(true);
     for (const std::string& name : layers) {
         HideLayer(name);
     }
@@ -397,6 +415,7 @@ void CTaliven::EnterHiddenWindows(const std::set<std::string>& layers)
 
 void CTaliven::LeaveHiddenWindows(const std::set<std::string>& layers)
 {
+    stage->rootLayer->SuspendDrag(false);
     for (const std::string& name : layers) {
         ShowLayer(name);
     }

@@ -74,6 +74,8 @@ public:
     virtual bool ReadFile(const std::string& name, std::string& text) = 0;
     // A built-in message, UTF-8 in the source, in the game's character set.
     virtual std::string Localize(const char* utf8) const = 0;
+    // Whether the player asked the game to close; Lua code that runs on is then stopped.
+    virtual bool IsCloseRequested() { return false; }
 };
 
 } // namespace taliven

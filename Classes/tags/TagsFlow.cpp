@@ -82,6 +82,9 @@ void CTaliven::TagCall(CScriptBlock& block, bool)
 {
     const std::string& file = Attribute(block, "file");
     const std::string& label = Attribute(block, "label");
+    if (IsCallStackFull(block)) {
+        return;
+    }
     if (Call(file, label)) {
         Log(1, Localize(kNotFound).c_str(), caret.file.c_str(), block.line, block.name.c_str(), file.c_str(),
             label.c_str());

@@ -1,7 +1,9 @@
 #include "GRAPHICS/CTalivenLayer.h"
 #include "GRAPHICS/ILayer.h"
+#include "GRAPHICS/LayerAttributes.h"
 #include "script/CTaliven.h"
 #include "tags/TagAttributes.h"
+#include "text/CLinkableTextRenderer.h"
 
 #include <cstdlib>
 #include <string>
@@ -162,14 +164,15 @@ void CTaliven::TagLayerProperty(CScriptBlock& block, bool restoring)
         }
         return;
     }
-    // Message layers have no display object of their own until the text subsystem lands: the
-    // record is kept so that a load replays it.
-    const auto& names = stage->messageLayers;
-    if (!id.empty() && id[0] == '~' && std::find(names.begin(), names.end(), id.substr(1)) != names.end()) {
-        if (!restoring) {
-            saveData->StoreTag(block, true);
+    // A tilde names a message layer, whose renderer takes the display attributes.
+    if (!id.empty() && id[0] == '~') {
+        if (CLinkableTextRenderer* text = stage->GetMessageLayers().Find(id.substr(1))) {
+            ApplyLayerAttributes(text, block.attributes);
+            if (!restoring) {
+                saveData->StoreTag(block, true);
+            }
+            return;
         }
-        return;
     }
     Log(2, Localize(kLayerNotFound).c_str(), caret.file.c_str(), block.line, block.name.c_str(), id.c_str());
 }

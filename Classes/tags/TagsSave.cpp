@@ -53,13 +53,16 @@ void CTaliven::TagFile(CScriptBlock& block, bool)
     if (command == "copy") {
         const std::string& source = Attribute(block, "src");
         const std::string& destination = Attribute(block, "dst");
+        if (RefusePath(block, "src", "game") || RefusePath(block, "dst", "game")) {
+            return;
+        }
         CTalivenPackFile reader;
-        if (!CSaveFile::IsContainedName(source) || reader.Open(source)) {
+        if (reader.Open(source)) {
             Log(1, Localize("%s(%d): ファイルが見つかりません。").c_str(), caret.file.c_str(), block.line);
             return;
         }
         std::FILE* writer = nullptr;
-        if (!CSaveFile::IsContainedName(destination) || CreateFileForWriting(destination, &writer)) {
+        if (CreateFileForWriting(destination, &writer)) {
             reader.Close();
             Log(1, Localize("%s(%d): 書き込み先ファイルが作成できません。").c_str(), caret.file.c_str(), block.line);
             return;
@@ -79,7 +82,7 @@ void CTaliven::TagFile(CScriptBlock& block, bool)
         reader.Close();
     } else if (command == "delete") {
         const std::string& target = Attribute(block, "target");
-        if (CSaveFile::IsContainedName(target)) {
+        if (!RefusePath(block, "target", "game")) {
             std::remove(os::NativePathOf(target).c_str());
         }
     } else if (command == "clear_cache") {

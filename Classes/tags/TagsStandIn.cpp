@@ -9,6 +9,5 @@ void CTaliven::TagStandIn(CScriptBlock&, bool) {}
 void CTaliven::TagSetOnStandIn(CScriptBlock&, bool) {}
 void CTaliven::TagDelOnStandIn(CScriptBlock&, bool) {}
 void CTaliven::TagLinkResetStandIn(CScriptBlock&, bool) {}
-void CTaliven::TagHttpStandIn(CScriptBlock&, bool) {}
 
 } // namespace taliven

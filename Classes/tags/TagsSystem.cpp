@@ -2,6 +2,7 @@
 #include "app/CProcessCommunication.h"
 #include "app/OsHelpers.h"
 #include "babel/babel.h"
+#include "base/CFileName.h"
 #include "platform/window/Window.h"
 #include "script/CTaliven.h"
 #include "tags/TagAttributes.h"
@@ -21,8 +22,23 @@ void CTaliven::TagCaption(CScriptBlock& block, bool)
 
 void CTaliven::TagOpenBrowser(CScriptBlock& block, bool) { OpenUrl(Attribute(block, "url")); }
 
+bool CTaliven::RefusePath(const CScriptBlock& block, const char* attribute, const char* folder)
+{
+    const std::string& path = Attribute(block, attribute);
+    if (CFileName::IsContained(path)) {
+        return false;
+    }
+    Log(1, "%s(%d): [%s %s=\"%s\"] refused: the path leaves the %s folder", caret.file.c_str(), block.line,
+        block.name.c_str(), attribute, path.c_str(), folder);
+    return true;
+}
+
 void CTaliven::TagCallNative(CScriptBlock& block, bool)
 {
+    if (RefusePath(block, "module", "game")) {
+        variables->SetString(Attribute(block, "result"), "");
+        return;
+    }
     variables->SetString(Attribute(block, "result"), CallNativePlugin(Attribute(block, "module"),
                                                                       Attribute(block, "method"),
                                                                       Attribute(block, "param")));

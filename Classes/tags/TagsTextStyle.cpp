@@ -1,3 +1,4 @@
+#include "base/MbCharLength.h"
 #include "base/MbString.h"
 #include "script/CTaliven.h"
 #include "tags/TagAttributes.h"
@@ -20,13 +21,7 @@ std::vector<std::string> Characters(const std::string& text, int charset)
     std::vector<std::string> out;
     size_t i = 0;
     while (i < text.size()) {
-        size_t n = 1;
-        int trail = 0;
-        if (IsLeadByte(static_cast<unsigned char>(text[i]), &trail, charset)) {
-            while (trail-- > 0 && i + n < text.size() && IsTrailByte(static_cast<unsigned char>(text[i + n]), charset)) {
-                ++n;
-            }
-        }
+        const size_t n = MbCharLength(text.data() + i, text.size() - i, static_cast<CharsetKind>(charset));
         out.push_back(text.substr(i, n));
         i += n;
     }

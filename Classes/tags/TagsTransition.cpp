@@ -84,6 +84,10 @@ void CTaliven::TagTakeScreenshot(CScriptBlock&, bool) { stage->CaptureFrame(); }
 void CTaliven::TagSaveScreenshot(CScriptBlock& block, bool)
 {
     const std::string& file = Attribute(block, "file");
+    // The empty name is the file ".png" in the save folder; the stage refuses the others itself.
+    if (!file.empty()) {
+        RefusePath(block, "file", "save");
+    }
     const int width = Has(block, "width") ? Number(block, "width") : stage->GetWidth();
     const int height = Has(block, "height") ? Number(block, "height") : stage->GetHeight();
     stage->SaveScreenshot(file, width, height);

@@ -6,8 +6,9 @@
 //   to the window's client area when it is made. Its memory stays at one address and keeps its
 //   contents between frames; the engine draws into it directly.
 // - `Present` shows the whole buffer in the window with one copy (into the SDL window surface, the
-//   desktop's plain framebuffer, never a GL texture) and leaves the buffer unchanged. A buffer larger or smaller than the window shows the overlap at the
-//   top-left. With SDL_VIDEODRIVER=offscreen the same path runs without a display.
+//   desktop's plain framebuffer, never a GL texture), then the window's visible child windows over
+//   it (`WindowDriver::ComposeChildren`), and leaves the buffer unchanged. A buffer larger or
+//   smaller than the window shows the overlap at the top-left. With SDL_VIDEODRIVER=offscreen the same path runs without a display.
 // - A window without an SDL window behind it (a test's fake window driver) still gets a buffer;
 //   presenting it then shows nothing.
 // - Start-up thread only.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "platform/gdi/Canvas.h"
 #include "platform/gdi/Present.h"
 #include "platform/window/SdlWindow.h"
 
@@ -47,6 +48,13 @@ void PresentBuffer::Present()
     // window surface is in another format.
     SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_XRGB8888, pixels.get(), width * 4, target->format->format,
                       target->pixels, target->pitch);
+    // The engine's own controls (child windows) go over the frame in the window's pixels, never into
+    // the back buffer, which keeps the scene alone.
+    const Uint32 format = target->format->format;
+    if (format == SDL_PIXELFORMAT_XRGB8888 || format == SDL_PIXELFORMAT_ARGB8888) {
+        const Canvas shown{static_cast<unsigned char*>(target->pixels), target->w, target->h, target->pitch};
+        WindowSystem().ComposeChildren(window, shown);
+    }
     if (SDL_MUSTLOCK(target))
         SDL_UnlockSurface(target);
     SDL_UpdateWindowSurface(sdl);

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,13 @@ bool MakeFolders(const std::string& path);
 
 // Opens a regular file for binary writing, created or truncated; null on failure. Parents are not made.
 std::FILE* OpenFileForWriting(const std::string& path);
+// Writes the stream's data down to the disk (flush, then fsync); true on failure.
+bool SyncFile(std::FILE* stream);
+// Writes the folder's entries (files made or renamed in it) down to the disk; true on failure.
+bool SyncFolder(const std::string& path);
+// Deletes the regular files in the folder and the folders below it whose names (the last
+// component, engine form) the predicate accepts; the count deleted. Links are not followed.
+int RemoveFilesWhere(const std::string& folder, const std::function<bool(const std::string& name)>& accept);
 
 // Last modification time of a regular file that can be opened for reading, in seconds since 1970.
 // Like LoadLibrary, it finds the file when the name differs from it only in ASCII letter case.
@@ -114,5 +122,8 @@ std::vector<FontFamily> ListFontFamilies();
 
 // Writes UTF-8 text to the process's standard output unchanged and flushes it.
 void WriteConsole(const std::string& utf8Text);
+// Writes one line of UTF-8 text, a line end added, to the standard error stream: what the engine
+// refuses outside any script (damaged packs), for whoever runs it.
+void WriteDiagnostic(const std::string& utf8Line);
 
 } // namespace taliven::os

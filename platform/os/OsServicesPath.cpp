@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -210,6 +211,37 @@ std::FILE* OpenFileForWriting(const std::string& path)
         return nullptr;
     }
     return std::fopen(native.c_str(), "wb");
+}
+
+bool SyncFile(std::FILE* stream)
+{
+    return std::fflush(stream) != 0 || fsync(fileno(stream)) != 0;
+}
+
+bool SyncFolder(const std::string& path)
+{
+    const int fd = open(NativePathOf(path.empty() ? std::string(".") : path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return true;
+    }
+    const bool failed = fsync(fd) != 0;
+    close(fd);
+    return failed;
+}
+
+int RemoveFilesWhere(const std::string& folder, const std::function<bool(const std::string& name)>& accept)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    int removed = 0;
+    for (fs::recursive_directory_iterator it(NativePathOf(folder), fs::directory_options::skip_permission_denied, error), end;
+         !error && it != end; it.increment(error)) {
+        if (it->is_regular_file(error) && !it->is_symlink(error) &&
+            accept(EnginePathOf(it->path().filename().string())) && fs::remove(it->path(), error)) {
+            ++removed;
+        }
+    }
+    return removed;
 }
 
 bool GetFileModifiedSeconds(const std::string& path, int64_t& seconds)

@@ -75,4 +75,9 @@ void WriteConsole(const std::string& utf8Text)
     std::fflush(stdout);
 }
 
+void WriteDiagnostic(const std::string& utf8Line)
+{
+    std::fprintf(stderr, "%s\n", utf8Line.c_str());
+}
+
 } // namespace taliven::os

@@ -219,31 +219,36 @@ TEST_F(LayerTest, RotatedRenderSamplesTheTurnedPicture)
 
 TEST_F(LayerTest, SmoothScaleWeighsFourNeighbours)
 {
+    // Each neighbour of the 2 x 2 picture lights one channel, so every channel of a sample shows
+    // one weight: 255 x w >> 8. Scaled 6 times, the samples fall at the fractions 128, 170 and 213
+    // (0.5, 0.5 + 1/6, 0.5 + 2/6) in both directions.
     auto image = MakeSurface(2, 2, ISurface::PIXEL_BITS_32);
-    PutPixel(*image, 0, 0, {0, 0, 0, 255});
-    PutPixel(*image, 1, 0, {200, 0, 0, 255});
-    PutPixel(*image, 0, 1, {100, 0, 0, 255});
-    PutPixel(*image, 1, 1, {40, 0, 0, 255});
+    PutPixel(*image, 0, 0, {255, 0, 0, 0});
+    PutPixel(*image, 1, 0, {0, 255, 0, 0});
+    PutPixel(*image, 0, 1, {0, 0, 255, 0});
+    PutPixel(*image, 1, 1, {0, 0, 0, 255});
     auto layer = MakeLayer(image);
-    layer->SetXScale(0x20000);
-    layer->SetYScale(0x20000);
+    layer->SetXScale(0x60000);
+    layer->SetYScale(0x60000);
     layer->Draw(identity, 255.0f);
-    // Corners (0.5, 0.5) and (1.5, 1.5) land at 1 and 3: a 3 x 3 cache from (1, 1).
     const CRect& r = layer->GetCachedRect();
-    EXPECT_EQ(r.GetLeft(), 1);
-    EXPECT_EQ(r.GetWidth(), 3);
+    ASSERT_EQ(r.GetLeft(), 3);
+    ASSERT_EQ(r.GetTop(), 3);
     auto cache = layer->GetCachedSurface();
-    // Cache pixel (0, 0) samples (0.5, 0.5): fx = fy = 128.
-    const int fx = 128;
-    const int fy = 128;
-    const int w00 = ((255 - fx) * (256 - fy) >> 8) + 1;
-    const int w10 = (fx * (256 - fy) >> 8) + 1;
-    const int w01 = ((255 - fx) * (fy + 1) >> 8) + 1;
-    const int w11 = (fx * (fy + 1) >> 8) + 1;
-    const int blue = (0 * w00 >> 8) + (200 * w10 >> 8) + (100 * w01 >> 8) + (40 * w11 >> 8);
-    EXPECT_EQ(PixelAt(*cache, 0, 0).b, blue);
+    // Worked out apart from the engine from w00 = ((255 - fx)(256 - fy) >> 8) + 1,
+    // w10 = (fx (256 - fy) >> 8) + 1, w01 = ((255 - fx)(fy + 1) >> 8) + 1, w11 = (fx (fy + 1) >> 8) + 1.
+    const Bgra expected[3][3] = {
+        {{63, 64, 63, 64}, {42, 85, 42, 85}, {21, 106, 21, 107}},
+        {{42, 43, 84, 85}, {28, 57, 56, 113}, {14, 71, 28, 142}},
+        {{21, 21, 106, 107}, {14, 28, 71, 142}, {7, 35, 35, 178}},
+    };
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 3; ++x) {
+            EXPECT_EQ(PixelAt(*cache, x, y), expected[y][x]) << x << "," << y;
+        }
+    }
     // The last source column has no right neighbour: copied.
-    EXPECT_EQ(PixelAt(*cache, 2, 0).b, 200);
+    EXPECT_EQ(PixelAt(*cache, r.GetWidth() - 1, 0), (Bgra{0, 255, 0, 0}));
 }
 
 TEST_F(LayerTest, MaskWeighsTheAlphaOfAnUntransformedImage)

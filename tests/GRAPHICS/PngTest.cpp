@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -316,13 +317,30 @@ TEST(Png, TruncatedAndCorruptFilesFailCleanly)
         CSurface s;
         EXPECT_TRUE(LoadFile(png, path, s));
     }
-    for (size_t at = 16; at < bytes.size() - 12; at += 11) {
+    CPng reader;
+    CSurface reference;
+    ASSERT_FALSE(LoadFile(reader, good, reference));
+    // The strides below, and one byte inside the text chunk.
+    std::vector<size_t> flips;
+    for (size_t at = 16; at < bytes.size() - 12; at += 11)
+        flips.push_back(at);
+    const auto text = std::search(bytes.begin(), bytes.end(), std::begin("tEXt"), std::end("tEXt") - 1);
+    ASSERT_NE(text, bytes.end());
+    flips.push_back(static_cast<size_t>(text - bytes.begin()) + 4);
+    for (const size_t at : flips) {
         std::vector<unsigned char> broken = bytes;
         broken[at] ^= 0x5A;
         pngfixture::WriteBytes(path, broken);
         CPng png;
         CSurface s;
-        LoadFile(png, path, s); // may succeed where the byte was ancillary; must not crash
+        // Every critical chunk carries a checksum: a load that succeeds read the picture intact
+        // (the byte lay in the text chunk, whose damage is only warned about).
+        if (LoadFile(png, path, s))
+            continue;
+        ASSERT_EQ(s.GetWidth(), 40) << "flip at " << at;
+        ASSERT_EQ(s.GetHeight(), 30) << "flip at " << at;
+        for (int y = 0; y < 30; ++y)
+            ASSERT_EQ(std::memcmp(s.GetRow(y), reference.GetRow(y), 40 * 4), 0) << "flip at " << at << ", row " << y;
     }
 }
 

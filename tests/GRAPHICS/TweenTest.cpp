@@ -259,6 +259,28 @@ TEST_F(TweenTest, QueueFinishRunsEveryTweenToItsEnd)
     EXPECT_TRUE(queue.Update(0));
 }
 
+TEST_F(TweenTest, QueuedTweenMayEndItsOwnQueueFromItsCompletionHandler)
+{
+    // The end action of a queued tween stops (or finishes) the queue that is running it.
+    for (const bool finish : {false, true}) {
+        values.clear();
+        completions = 0;
+        auto* queue = new CTweenQueue();
+        const unsigned id = RegisterTween(queue);
+        auto* first = MakeTween(0, 10, 100, 0);
+        first->SetCompletionHandler([id, finish] { finish ? FinishTween(id) : StopTween(id); });
+        auto* second = MakeTween(20, 30, 100, 0);
+        second->SetCompletionHandler([this] { ++completions; });
+        queue->Push(first);
+        queue->Push(second);
+        UpdateAllTweens(0);
+        UpdateAllTweens(100);
+        EXPECT_FALSE(IsTweenRegistered(id));
+        EXPECT_EQ(values, finish ? (std::vector<int>{0, 10, 30}) : (std::vector<int>{0, 10}));
+        EXPECT_EQ(completions, finish ? 1 : 0);
+    }
+}
+
 TEST_F(TweenTest, RegistryIdsStartAtOneAndAreNeverReused)
 {
     const unsigned a = RegisterTween(MakeTween(0, 1, 10, 0));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <random>
 
@@ -144,21 +145,31 @@ TEST_F(MainWindowTest, SizeMessagesReachTheInterpreter) {
   EXPECT_TRUE(window->IsFullScreen());
 }
 
-TEST_F(MainWindowTest, LostOrResizedWindowPixelsAreDrawnAgain) {
+// A frame in which nothing changed is not drawn; lost window pixels, a new size and every change
+// of a child window shown over the frame bring one drawn frame each.
+TEST_F(MainWindowTest, LostPixelsResizesAndChildWindowsAreDrawnAgain) {
   ASSERT_FALSE(Create());
   CStage& stage = *Interpreter().stage;
-  for (int i = 0; i < 3; ++i) window->Render();
-  const int drawn = stage.renderCount;
-  window->Render();
-  EXPECT_EQ(stage.renderCount, drawn) << "nothing changed";
-  for (WParam kind : {SIZE_RESTORED, SIZE_MINIMIZED}) {
-    fake->Send(window->GetHandle(), WM_SIZE, kind, 0);
+  auto drawnBy = [&](const std::function<void()>& change) {
+    for (int i = 0; i < 3; ++i) window->Render();
+    const int before = stage.renderCount;
+    change();
     window->Render();
     window->Render();
-  }
-  fake->Send(window->GetHandle(), WM_PAINT, 0, 0);
-  window->Render();
-  EXPECT_EQ(stage.renderCount, drawn + 3);
+    return stage.renderCount - before;
+  };
+  const WindowHandle top = window->GetHandle();
+  WindowHandle child = nullptr;
+  EXPECT_EQ(drawnBy([] {}), 0);
+  EXPECT_EQ(drawnBy([&] { fake->Send(top, WM_SIZE, SIZE_RESTORED, 0); }), 1);
+  EXPECT_EQ(drawnBy([&] { fake->Send(top, WM_SIZE, SIZE_MINIMIZED, 0); }), 1);
+  EXPECT_EQ(drawnBy([&] { fake->Expose(top); }), 1);
+  EXPECT_EQ(drawnBy([&] { child = fake->Create("BUTTON", "OK", WS_CHILD | WS_VISIBLE, 10, 10, 60, 20, top, nullptr); }), 1);
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(drawnBy([&] { fake->Invalidate(child); }), 1);
+  EXPECT_EQ(drawnBy([&] { fake->Place(child, ZOrder::Keep, 20, 10, 60, 20, false); }), 1);
+  EXPECT_EQ(drawnBy([&] { fake->Show(child, SW_HIDE); }), 1);
+  EXPECT_EQ(drawnBy([&] { fake->Destroy(child); }), 1);
 }
 
 TEST_F(MainWindowTest, WheelFeedsOnlyWholeNotches) {

@@ -51,20 +51,29 @@ class GameFolder : public ::testing::Test {
   fs::path folder;
 };
 
-TEST_F(GameFolder, MissingBootScriptShowsTheStartUpError) {
+TEST_F(GameFolder, MissingBootScriptShowsTheStartUpErrorAndFails) {
   Write("system.ini", "[WINDOWS]\nBOOT=absent.iet\n");
-  EXPECT_EQ(Start(""), 0);
+  EXPECT_EQ(Start(""), 1);
   EXPECT_EQ(Errors(), kStartUpError);
 }
 
 TEST_F(GameFolder, WithoutAnyDisplayTheErrorGoesToStandardError) {
-  EXPECT_EQ(Start("", "no-such-driver"), 0);  // no system.ini: main.iet is missing too
+  EXPECT_EQ(Start("", "no-such-driver"), 1);  // no system.ini: main.iet is missing too
   EXPECT_EQ(Errors(), kStartUpError);
+}
+
+TEST_F(GameFolder, AnUnreadableRootPackIsNamedBeforeTheStartUpError) {
+  Write("root.pfs", "not a pack at all");
+  EXPECT_EQ(Start(""), 1);
+  EXPECT_EQ(Errors(), (folder / "root.pfs").string() + ": the root pack cannot be read\n" + kStartUpError);
 }
 
 TEST_F(GameFolder, RunsUntilClosedAndMakesTheSaveFolder) {
   Write("system.ini", "[WINDOWS]\nSAVEPATH=save\\slot\nSAVEPATH_CSIDL=-1\nDEBUG_MODE=1\nDEBUG_LEVEL=1\n");
   Write("main.iet", "*start\n[debugprint data=running]\n[stop]\n");
+  // What a run killed while saving left behind goes at the start.
+  fs::create_directories(folder / "save" / "slot");
+  Write("save/slot/slot.dat.taliven-9.tmp", "half a save");
   // A termination request reaches the game as a close of its window; it is sent once the boot
   // script runs, so the window and its handlers are there whatever the machine's speed.
   EXPECT_EQ(Start("", "offscreen",
@@ -74,6 +83,7 @@ TEST_F(GameFolder, RunsUntilClosedAndMakesTheSaveFolder) {
   EXPECT_EQ(Errors(), "");
   EXPECT_TRUE(fs::is_directory(folder / "save" / "slot"));
   EXPECT_FALSE(fs::exists(folder / "save" / "slot" / "dummy"));
+  EXPECT_FALSE(fs::exists(folder / "save" / "slot" / "slot.dat.taliven-9.tmp"));
 }
 
 TEST_F(GameFolder, ScreenSaverConfigurationShowsItsTitleAndEnds) {
@@ -93,7 +103,7 @@ TEST_F(GameFolder, ScreenSaverPreviewEndsAtOnce) {
 
 TEST_F(GameFolder, ScreenSaverSwitchesAreOrdinaryWordsOtherwise) {
   Write("system.ini", "[WINDOWS]\nBOOT=absent.iet\n");
-  EXPECT_EQ(Start("/p 5678"), 0);
+  EXPECT_EQ(Start("/p 5678"), 1);
   EXPECT_EQ(Errors(), kStartUpError);  // went on to the window and the boot
 }
 

@@ -271,8 +271,10 @@ TEST(MbStringTest, PercentToFixed) {
         {3276800, INT_MIN},  // 32768.0 does not fit: wraps in 32 bits
     };
     for (const auto& [percent, fixed] : cases) EXPECT_EQ(PercentToFixed(percent), fixed) << percent;
-    PercentToFixed(INT_MIN);  // must stay defined
-    PercentToFixed(INT_MAX);
+    // The ends of int: both parts wrap in 32 bits (worked out by hand: -21474836 << 16 plus
+    // (-48 << 16) / 100, and 21474836 << 16 plus (47 << 16) / 100, each taken mod 2^32).
+    EXPECT_EQ(PercentToFixed(INT_MIN), 1374389535);
+    EXPECT_EQ(PercentToFixed(INT_MAX), -1374390191);
 }
 
 TEST(MbStringTest, FixedToPercent) {

@@ -261,6 +261,28 @@ TEST_F(PackFileTest, DamagedArchiveIndexesKeepWhatReadsWhole)
     EXPECT_EQ(Listed(Path("longindex.pfs")), std::vector<std::string>{"first"});
 }
 
+TEST_F(PackFileTest, EntriesReachingPastThePackAreDroppedWithOneLine)
+{
+    // A few bytes of pack that promise gigabytes: the reader would size a buffer by them.
+    for (const char version : {'0', '1', '2', '3'}) {
+        SCOPED_TRACE(version);
+        const std::string name = std::string("past") + version + ".pfs";
+        std::vector<Record> records = {{"ok", 0, 2}, {"edge", 0, 3}, {"huge", 0, 0x7FFFFFF0u}, {"far", 0xFFFFFFF0u, 16}};
+        const size_t head = version == '0' ? Pf0Head(records).size() : 7 + ArchiveIndex(version, records).size();
+        records[0].offset = static_cast<uint32_t>(head);
+        records[1].offset = static_cast<uint32_t>(head + 2);
+        records[2].offset = static_cast<uint32_t>(head);
+        const std::string index = version == '0' ? Pf0Head(records) : ArchiveHead(version, ArchiveIndex(version, records));
+        Write(name, index + "ab" + "cde");
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(Listed(Path(name)), (std::vector<std::string>{"edge", "ok"}));
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  Path(name) + ": 2 entries reach past the end of the pack and were dropped\n");
+        EXPECT_EQ(Contents(Path(std::string("past") + version + "/edge")), "cde");
+        EXPECT_EQ(Contents(Path(std::string("past") + version + "/huge")), "<none>");
+    }
+}
+
 TEST_F(PackFileTest, DuplicateNamesPf0KeepsLaterArchivesKeepFirst)
 {
     std::string pf0 = Pf0Head({{"d", 7 + 2 * 268, 1}, {"d", 7 + 2 * 268 + 1, 1}}) + "12";

@@ -366,6 +366,7 @@ TEST(Serializer, MissingTagsKeepDestinationsAndUnknownTagsAreSkipped)
     EXPECT_EQ(absentMap.size(), 1u);
     EXPECT_EQ(present, std::vector<std::string>{"later"});
     EXPECT_EQ(number, 1);
+    EXPECT_FALSE(reader.IsDamaged());
 }
 
 TEST(Serializer, EmptyObjectReadsBackUnchanged)
@@ -495,6 +496,8 @@ TEST(SerializerDamage, TruncatedArchiveReadsWholeValuesOrNothing)
             EXPECT_TRUE(r.number == 5 || r.number == -1) << cut;
         EXPECT_TRUE(number == 99 || number == -1) << cut;
         EXPECT_TRUE(record2.number == 5 || record2.number == -1) << cut;
+        // Only the whole archive, or none at all, reads without damage.
+        EXPECT_EQ(reader.IsDamaged(), cut != 0 && cut != data.size()) << cut;
         if (cut == data.size()) {
             EXPECT_EQ(list2, list);
             EXPECT_EQ(record2, record);
@@ -543,6 +546,7 @@ TEST(SerializerDamage, LengthsAndCountsBeyondTheDataAreRefused)
             EXPECT_EQ(text, "keep") << c.what;
         }
         EXPECT_EQ(record.number, -1) << c.what;
+        EXPECT_TRUE(reader.IsDamaged()) << c.what;
     }
     // A count of empty records that the data could hold is read whole.
     const Bytes data = OneTag(1, Bytes{2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
@@ -551,6 +555,19 @@ TEST(SerializerDamage, LengthsAndCountsBeyondTheDataAreRefused)
     std::deque<CRecord> records;
     reader.ReadScriptBlockDeque(records, 1);
     EXPECT_EQ(records.size(), 2u);
+    EXPECT_FALSE(reader.IsDamaged());
+    // Damage inside a nested record counts for the archive that holds it.
+    Bytes cutInside;
+    Word(cutInside, 12), Word(cutInside, 1), Word(cutInside, 1), Word(cutInside, 12);
+    const Bytes outer = OneTag(7, cutInside);
+    reader.Attach(outer.data(), static_cast<uint32_t>(outer.size()));
+    EXPECT_FALSE(reader.IsDamaged());
+    CRecord record;
+    reader.ReadObject(record, 7);
+    EXPECT_TRUE(reader.IsDamaged());
+    // A fresh attach starts clean.
+    reader.Attach(data.data(), static_cast<uint32_t>(data.size()));
+    EXPECT_FALSE(reader.IsDamaged());
 }
 
 TEST(SerializerDamage, TableOffsetsAndCountsBeyondTheData)
@@ -563,6 +580,12 @@ TEST(SerializerDamage, TableOffsetsAndCountsBeyondTheData)
     int value = 4;
     reader.ReadUInt32(value, 1);
     EXPECT_EQ(value, 4);
+    EXPECT_TRUE(reader.IsDamaged());
+    // An offset that points into the table itself is refused too.
+    Bytes intoTable;
+    Word(intoTable, 1), Word(intoTable, 1), Word(intoTable, 4), Word(intoTable, 5);
+    reader.Attach(intoTable.data(), static_cast<uint32_t>(intoTable.size()));
+    EXPECT_TRUE(reader.IsDamaged());
 }
 
 TEST(SerializerDamage, DeeplyNestedRecordsDoNotExhaustTheStack)
@@ -588,6 +611,7 @@ TEST(SerializerDamage, DeeplyNestedRecordsDoNotExhaustTheStack)
         ++depth;
     EXPECT_GT(depth, 10);
     EXPECT_LT(depth, levels);
+    EXPECT_TRUE(reader.IsDamaged());
 }
 
 // The pack index reads everything with tag 0, passing each tag table by.

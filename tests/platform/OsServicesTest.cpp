@@ -1,4 +1,5 @@
 #include "platform/os/OsServices.h"
+#include "platform/os/TextCodes.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,32 @@ TEST(OsPathTest, PathFormsConvertSeparatorsAndShiftJis)
     EXPECT_EQ(os::NativePathOf("\x83\x5A\xE3\x82"), "\xE3\x82\xBB\xE7\xB9\xA7");
     // Bytes that do not convert pass through unchanged.
     EXPECT_EQ(os::NativePathOf("a\\\xFF"), "a/\xFF");
+}
+
+TEST(OsPathTest, FileNamesCountAsUtf8OnlyWhenWellFormed)
+{
+    // The limits of the UTF-8 definition, on both sides of each: the shortest form only, no
+    // surrogates, nothing above U+10FFFF, no sequence cut short or broken.
+    const std::pair<const char*, bool> cases[] = {
+        {"\x7F", true},                  {"\x80", false},                 // a trail byte alone
+        {"\xC1\xBF", false},             {"\xC2\x80", true},              // overlong U+007F; U+0080
+        {"\xDF\xBF", true},              {"\xE0\x9F\xBF", false},         // U+07FF; overlong U+07FF
+        {"\xE0\xA0\x80", true},          {"\xED\x9F\xBF", true},          // U+0800; U+D7FF
+        {"\xED\xA0\x80", false},         {"\xED\xBF\xBF", false},         // U+D800 and U+DFFF
+        {"\xEE\x80\x80", true},          {"\xEF\xBF\xBF", true},          // U+E000; U+FFFF
+        {"\xF0\x8F\xBF\xBF", false},     {"\xF0\x90\x80\x80", true},      // overlong U+FFFF; U+10000
+        {"\xF4\x8F\xBF\xBF", true},      {"\xF4\x90\x80\x80", false},     // U+10FFFF; U+110000
+        {"\xF5\x80\x80\x80", false},     {"\xF8\x88\x80\x80\x80", false}, // above U+10FFFF; five bytes
+        {"\xE3\x81", false},             {"\xE3\x81\x41", false},         // cut short; broken
+        {"a\xE3\x81\x82" "b", true},     {"\xE3\x81\x82\xC0", false},     // text around; a bad lead last
+    };
+    for (const auto& [text, wellFormed] : cases) {
+        EXPECT_EQ(taliven::os::IsWellFormedUtf8(text), wellFormed) << ::testing::PrintToString(std::string(text));
+        // A well-formed name reaches the file system unchanged; any other is read as Shift_JIS.
+        if (wellFormed) {
+            EXPECT_EQ(os::NativePathOf(text), text);
+        }
+    }
 }
 
 TEST(OsPathTest, ExecutablePathNamesThisTestBinary)

@@ -144,9 +144,16 @@ TEST_F(ComputeTest, MultibyteLiteralsStayWhole)
     vars.SetCharsetKind(CharsetKind_ShiftJis);
     EXPECT_EQ(vars.Compute("'\x95"), "");
     EXPECT_EQ(vars.Compute("'\\"), "");
+    // A lead byte whose next byte lies outside the trail range stands alone: the quote still closes.
+    EXPECT_EQ(vars.Compute("'\x83' + 'b'"), "\x83" "b");
+    vars.SetCharsetKind(CharsetKind_Utf8);
+    EXPECT_EQ(vars.Compute("'\xE3' + 'b'"), "\xE3" "b");
+    EXPECT_EQ(vars.Compute("'\xE3\x81' + 'b'"), "\xE3\x81" "b");
+    vars.SetCharsetKind(CharsetKind_ShiftJis);
 }
 
 TEST_F(ComputeTest, DeepNestingFailsInsteadOfOverflowing)
+
 {
     EXPECT_EQ(vars.Compute(std::string(100, '(') + "1"), "1");
     EXPECT_EQ(vars.Compute(std::string(100000, '(') + "1"), "");

@@ -165,9 +165,22 @@ TEST_F(PlutoTest, SurvivesEveryTruncationAndByteFlip)
         for (const unsigned char mask : {0x01, 0x80, 0xFF}) {
             std::string changed = bytes;
             changed[i] = static_cast<char>(changed[i] ^ mask);
-            Unpersist(changed);  // may fail or succeed, must not crash
+            // A flip may still read as some value; a refusal is an ordinary error with a message,
+            // never a failed allocation sized by damaged data.
+            lua_getglobal(state, "pluto");
+            lua_getfield(state, -1, "unpersist");
+            lua_newtable(state);
+            lua_pushlstring(state, changed.data(), changed.size());
+            const int status = lua_pcall(state, 2, 1, 0);
+            if (status != 0) {
+                EXPECT_EQ(status, LUA_ERRRUN) << "byte " << i << " mask " << int(mask);
+                EXPECT_EQ(lua_type(state, -1), LUA_TSTRING) << "byte " << i << " mask " << int(mask);
+            }
+            lua_settop(state, 0);
         }
     }
+    // None of it harmed the state: the intact bytes still read back.
+    EXPECT_TRUE(Unpersist(bytes));
 }
 
 TEST_F(PlutoTest, RefusesBadLengthsReferencesAndChunks)

@@ -120,6 +120,22 @@ TEST_F(SaveData, AFailedWriteKeepsTheOldFileAndIsReported) {
   EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"busy.dat", "busy.dat/inside", "slot.dat"}));
 }
 
+TEST_F(SaveData, StaleTemporaryFilesOfTheEngineAloneAreRemoved) {
+  const std::pair<const char*, bool> names[] = {
+      {"slot.dat.taliven-123.tmp", true}, {"a b.dat.taliven-4294967295.tmp", true}, {"slot.dat.taliven-.tmp", false},
+      {"slot.dat.taliven-12a.tmp", false}, {".taliven-1.tmp", false},          {"notes.2024.tmp", false},
+      {"slot.dat.taliven-1.tmp.bak", false}};
+  for (const auto& [name, ours] : names) EXPECT_EQ(CSaveFile::IsTemporaryName(name), ours) << name;
+  // A run killed between writing and renaming: its temporary files go, the saves and others stay.
+  ASSERT_FALSE(T().saveData->Save("slot.dat", false));
+  ASSERT_FALSE(T().saveData->Save("sub/deep.dat", false));
+  for (const char* name : {"slot.dat.taliven-77.tmp", "sub/deep.dat.taliven-8.tmp", "notes.2024.tmp"})
+    std::ofstream(saveFolder / name) << "half";
+  EXPECT_EQ(CSaveFile::RemoveStaleTemporaries(os::EnginePathOf(saveFolder.string())), 2);
+  EXPECT_EQ(FolderEntries(),
+            (std::vector<std::string>{"notes.2024.tmp", "slot.dat", "sub", "sub/deep.dat"}));
+}
+
 TEST_F(SaveData, SystemDataIsWrittenWhenItChanged) {
   T().variables->TakeGlobalDirty();
   T().variables->TakeSystemDirty();
@@ -387,6 +403,96 @@ TEST_F(SaveAndLoad, OnlyRecordingTagsAreReplayed) {
   EXPECT_EQ(T().caret.file, "main.iet");
   for (const char* name : {"[var]", "[exit]", "[jump]"})
     EXPECT_NE(log.find(std::string("recorded ") + name + " is not replayed"), std::string::npos) << name << log;
+}
+
+TEST_F(SaveAndLoad, DamagedSavesAreRefusedAndTheGameGoesOnUntouched) {
+  files["main.iet"] = "[var name=where data=saved][call label=sub]\n[stop]\n*sub\n[save file=good.dat][stop]\n";
+  ASSERT_FALSE(Boot());
+  Frame(100);
+  const std::string good = ReadBytes(saveFolder / "good.dat");
+  ASSERT_GT(good.size(), 100u);
+  // The running game: another script, another variable, a stop of its own.
+  files["other.iet"] = "[var name=where data=running][stop]\n";
+  ASSERT_FALSE(T().Jump("other.iet", ""));
+  T().ChangeStatus(CTaliven::STATUS_RUN);
+  Frame(200);
+  ASSERT_EQ(Status(), CTaliven::STATUS_STOP);
+  auto untouched = [&](const std::string& what) {
+    EXPECT_EQ(T().caret.file, "other.iet") << what;
+    EXPECT_EQ(T().caret.index, 2) << what;
+    EXPECT_EQ(Status(), CTaliven::STATUS_STOP) << what;
+    EXPECT_EQ(Var("where"), "running") << what;
+    EXPECT_NE(TakeLog().find("bad.dat: the save file is damaged and was not loaded\n"), std::string::npos) << what;
+  };
+  auto refused = [&](const std::string& bytes, const std::string& what) {
+    std::ofstream(saveFolder / "bad.dat", std::ios::binary) << bytes;
+    TakeLog();
+    EXPECT_EQ(T().saveData->Load("bad.dat"), 1) << what;
+    untouched(what);
+  };
+  // Cut anywhere after the header, a game save (and the two system files) never half loads.
+  for (size_t cut = CSaveFile::kHeaderSize; cut < good.size(); ++cut) {
+    refused(good.substr(0, cut), "cut at " + std::to_string(cut));
+    if (HasFatalFailure() || HasFailure()) return;
+  }
+  // A count, an offset, a record length or a container count set huge.
+  auto word = [&](size_t at) {
+    return uint32_t(uint8_t(good[at])) | uint32_t(uint8_t(good[at + 1])) << 8 | uint32_t(uint8_t(good[at + 2])) << 16 |
+           uint32_t(uint8_t(good[at + 3])) << 24;
+  };
+  auto valueOf = [&](uint32_t tag) {
+    for (uint32_t i = 0; i < word(8); ++i)
+      if (word(12 + 8 * i) == tag) return CSaveFile::kHeaderSize + word(16 + 8 * i);
+    ADD_FAILURE() << "no tag " << tag;
+    return size_t(0);
+  };
+  const std::pair<const char*, size_t> words[] = {{"table count", 8}, {"first offset", 16}, {"caret length", valueOf(3)},
+                                                  {"macro file count", valueOf(36)}, {"layer record count", valueOf(26)}};
+  for (const auto& [what, at] : words) {
+    std::string flipped = good;
+    flipped[at + 3] = char(0x7F);
+    refused(flipped, what);
+  }
+  for (const char* name : {"saveg.dat", "system.dat"}) {
+    const std::string system = ReadBytes(saveFolder / name);
+    ASSERT_GT(system.size(), CSaveFile::kHeaderSize + 4) << name;
+    refused(system.substr(0, system.size() - 1), std::string("cut ") + name);
+  }
+  // Intact, it loads.
+  ASSERT_EQ(T().saveData->Load("good.dat"), 0);
+  EXPECT_EQ(Var("where"), "saved");
+  EXPECT_EQ(T().callStack.size(), 1u);
+}
+
+TEST_F(SaveAndLoad, ACutSaveLoadedAtBootDoesNotRestartTheGame) {
+  files["main.iet"] = "[save file=cut.dat][stop]\n";
+  ASSERT_FALSE(Boot());
+  Frame(100);
+  const std::string bytes = ReadBytes(saveFolder / "cut.dat");
+  std::ofstream(saveFolder / "cut.dat", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+  files["main.iet"] = "[load file=cut.dat][var name=out data=ran][stop]\n";
+  Restart();
+  Frame(100);
+  EXPECT_EQ(Var("out"), "ran");
+  EXPECT_EQ(Status(), CTaliven::STATUS_STOP);
+}
+
+TEST_F(SaveAndLoad, LayerEventRemovalsReplayLikeTheirSettings) {
+  files["main.iet"] = "[stop]";
+  ASSERT_FALSE(Boot());
+  // Both event tags are bound to the var handler here, so that a replay leaves a trace.
+  for (const char* name : {"setonclick", "delonclick"}) T().tagHandlers[name] = T().FindTagHandler("var");
+  CScriptBlock set("setonclick", "name", "order");
+  set.attributes["data"] = "set";
+  CScriptBlock removed("delonclick", "name", "after");
+  removed.attributes["data"] = "$order";
+  T().saveData->layerRecords["a"] = {CScriptBlock("lyc", "id", "a"), set, removed};
+  T().saveData->Save("events.dat", false);
+  TakeLog();
+  ASSERT_EQ(T().saveData->Load("events.dat"), 0);
+  const std::string log = TakeLog();
+  EXPECT_EQ(log.find("is not replayed"), std::string::npos) << log;
+  EXPECT_EQ(Var("after"), "set") << log;
 }
 
 TEST_F(SaveAndLoad, ClickWaitGlyphLayersComeBackHidden) {

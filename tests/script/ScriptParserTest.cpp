@@ -155,6 +155,29 @@ TEST(ScriptParserTest, MultibyteTrailBytesAreNeverSyntax)
     EXPECT_EQ(r.Scan("\x95\x5C@", CharsetKind_Utf8), (Events{"1 head", "1 text |\x95@|"}));
 }
 
+TEST(ScriptParserTest, InvalidLeadBytesNeverSwallowSyntax)
+{
+    // A lead byte takes the next byte as its trail only inside the trail range: a quote, a line end
+    // or (in UTF-8) a bracket after a bad lead byte keeps its meaning.
+    Recorder r;
+    const struct {
+        const char* lead;
+        CharsetKind kind;
+    } cases[] = {{"\x81", CharsetKind_ShiftJis}, {"\xE3", CharsetKind_Utf8}, {"\xE3\x80", CharsetKind_Utf8},
+                 {"\xF0", CharsetKind_Utf8}};
+    for (const auto& c : cases) {
+        const std::string lead = c.lead;
+        SCOPED_TRACE(::testing::PrintToString(lead));
+        EXPECT_EQ(r.Scan("[t a=\"" + lead + "\" b=1][u]", c.kind),
+                  (Events{"1 tag [] t a=|" + lead + "| b=|1|", "1 tag [] u"}));
+        EXPECT_EQ(r.Scan("x" + lead + "\n[u]", c.kind), (Events{"2 command - x" + lead, "2 tag [] u"}));
+        // "]" is a Shift_JIS trail byte, so there the pair is one character.
+        if (c.kind == CharsetKind_Utf8) {
+            EXPECT_EQ(r.Scan("[t a=" + lead + "][u]", c.kind), (Events{"1 tag [] t a=|" + lead + "|", "1 tag [] u"}));
+        }
+    }
+}
+
 TEST(ScriptParserTest, LoneLeadByteStopsAtTheEnd)
 {
     Recorder r;

@@ -226,6 +226,23 @@ TEST(TalivenParserTest, LuaBlocksTakeRawText)
     EXPECT_EQ(blank.blocks, (Blocks{"2 lua script=\n\t", "2 b"}));
 }
 
+TEST(TalivenParserTest, UnclosedLuaQuotesAndBracketsReportTheOpeningLine)
+{
+    // Like an unclosed if: the text runs out, and the message names where the opener stands.
+    struct Case { const char* text; Blocks blocks; Messages messages; };
+    const Case cases[] = {
+        {"[a]\n[lua]\nx = 1\n[b]\n", {"1 a", "5 lua"}, {"(2): [lua] に対応する [/lua] が見つかりません。"}},
+        {"[a]\n[b x=\"open]\n\n[c]\n", {"1 a"}, {"(2): [b] の \" が閉じられていません。"}},
+        {"[a]\n\n[b x=1\n", {"1 a"}, {"(3): [b] の ] が見つかりません。"}},
+        {"[a][b", {"1 a"}, {"(1): [b] の ] が見つかりません。"}},
+    };
+    for (const Case& c : cases) {
+        const Parsed p = Parse(c.text);
+        EXPECT_EQ(p.blocks, c.blocks) << c.text;
+        EXPECT_EQ(p.messages, c.messages) << c.text;
+    }
+}
+
 TEST(TalivenParserTest, MessagesUseTheScenarioCharset)
 {
     const Parsed p = Parse("[/if][&x]", nullptr, CharsetKind_ShiftJis);

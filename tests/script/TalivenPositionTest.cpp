@@ -57,6 +57,29 @@ TEST_F(Position, CallPushesCaretAndScopeAndReturnPopsBoth) {
   EXPECT_EQ(Var("x"), "global");
 }
 
+TEST_F(Position, EndlessRecursionStopsAtTheDepthLimitAndUnwinds) {
+  // A call tag and a macro that call themselves for ever: the call past the limit fails with a
+  // message, and every level then returns as after a failed call.
+  const std::string tooDeep = T().Localize("呼び出しが深すぎるため実行できません（65536段まで）。");
+  for (const char* recursion : {"[call label=deep]", "[deep]"}) {
+    files["main.iet"] = std::string(recursion) + "\n[var name=out data=back]\n[stop]\n*deep\n" + recursion + "\n[return]\n";
+    files["macro.iet"] = "*deep\n[deep]\n[return]\n";
+    ASSERT_FALSE(Boot());
+    Quiet(1);
+    Frame(100);
+    EXPECT_EQ(Var("out"), "back") << recursion;
+    EXPECT_TRUE(T().callStack.empty());
+    const std::string log = TakeLog();
+    const size_t at = log.find(tooDeep);
+    ASSERT_NE(at, std::string::npos) << recursion;
+    EXPECT_EQ(log.find(tooDeep, at + 1), std::string::npos);
+    // The message names the call that failed, indented by the full stack.
+    const std::string file = std::string(recursion) == "[deep]" ? "macro.iet(2): [deep] " : "main.iet(5): [call] ";
+    EXPECT_EQ(log.substr(0, 2 * CTaliven::kMaxCallDepth), std::string(2 * CTaliven::kMaxCallDepth, ' '));
+    EXPECT_EQ(log.substr(2 * CTaliven::kMaxCallDepth, file.size()), file);
+  }
+}
+
 TEST_F(Position, HandlerOnlyRunIsACallOfItsOwn) {
   T().caret.index = 1;
   T().caret.SetStatus(CTaliven::STATUS_STOP);

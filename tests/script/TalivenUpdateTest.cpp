@@ -24,6 +24,30 @@ TEST_F(Update, ScriptWithoutWaitsRunsInOneFrameAndExitSavesForced) {
   EXPECT_EQ(T().saveData->forcedSystemSaves, 1);
 }
 
+TEST_F(Update, ARunawayScenarioOrLuaLoopGivesWayToACloseRequest) {
+  // Neither the jump loop nor the Lua loop ever waits; a queued close ends the frame.
+  files["main.iet"] = "*top\n[jump label=top]\n";
+  files["spin.iet"] =
+      "[lua]function spin() while true do end end[/lua]\n"
+      "[calllua function=spin]\n[var name=after data=1]\n[stop]\n";
+  ASSERT_FALSE(Boot());
+  WindowSystem().Post(window.GetHandle(), WM_CLOSE, 0, 0);
+  Frame(100);
+  EXPECT_EQ(Status(), CTaliven::STATUS_RUN);
+  EXPECT_EQ(T().caret.file, "main.iet");
+
+  ASSERT_FALSE(T().Jump("spin.iet", ""));
+  TakeLog();
+  Frame(200);
+  EXPECT_NE(TakeLog().find("closing: the Lua code was stopped"), std::string::npos);
+  EXPECT_EQ(Var("after"), "1");
+  EXPECT_EQ(Status(), CTaliven::STATUS_STOP);
+  // The close stays queued for the main loop, which saves and ends.
+  taliven::Message message;
+  ASSERT_TRUE(WindowSystem().Peek(message));
+  EXPECT_EQ(message.message, WM_CLOSE);
+}
+
 TEST_F(Update, MissingBootScriptFailsAndTheNextFrameEnds) {
   EXPECT_TRUE(Boot());
   Frame(100);

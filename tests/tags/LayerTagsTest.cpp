@@ -187,14 +187,21 @@ TEST_F(LayerTags, LypropReachesTheRootMessageLayersAndReportsMissingLayers)
     Run("lyprop", {{"id", "!"}, {"left", "5"}});
     EXPECT_EQ(T().stage->rootLayer->GetNextContent()->GetLeft(), 5);
     EXPECT_EQ(RecordNames("!"), std::vector<std::string>{"lyprop"});
-    Run("lyprop", {{"id", "~backlog"}, {"left", "5"}});
+    Run("lyprop", {{"id", "~backlog"}, {"left", "5"}, {"alpha", "90"}});
     EXPECT_EQ(RecordNames("~backlog"), std::vector<std::string>{"lyprop"});
+    // "~" alone names the message layer without a name.
+    Run("lyprop", {{"id", "~"}, {"top", "7"}});
+    const CMessageLayers& messages = T().stage->GetMessageLayers();
+    EXPECT_EQ(messages.Find("backlog")->GetLeft(), 5);
+    EXPECT_EQ(messages.Find("backlog")->GetAlpha(), 90);
+    EXPECT_EQ(messages.Find("")->GetTop(), 7);
+    EXPECT_EQ(messages.Find("")->GetLeft(), 0);
     EXPECT_EQ(TakeLog(), "");
     for (const char* id : {"nope", "~nope", ""}) {
         Run("lyprop", {{"id", id}, {"left", "5"}});
         EXPECT_EQ(TakeLog(), Message(kNoLayer, "main.iet", 7, "lyprop", id));
     }
-    EXPECT_EQ(RecordIds(), (std::vector<std::string>{"!", "~backlog"}));
+    EXPECT_EQ(RecordIds(), (std::vector<std::string>{"!", "~", "~backlog"}));
 }
 
 } // namespace

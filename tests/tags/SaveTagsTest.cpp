@@ -41,11 +41,14 @@ TEST_F(SaveTags, CallLuaReportsAMissingFunction) {
 TEST_F(SaveTags, FileRefusesPathsOutsideTheGameFolder) {
   const std::filesystem::path outside = saveFolder / "victim.txt";
   std::ofstream(outside) << "keep";
-  const std::string path = os::EnginePathOf(outside.string());
-  Run("[file command=delete target=\"" + path + "\"][file command=copy src=\"" + path +
-      "\" dst=\"../copy.txt\"][file command=purchase]");
+  const std::string path = outside.string();
+  Run("[file command=delete target=\"" + path + "\"]\n[file command=copy src=\"" + path +
+      "\" dst=\"copy.txt\"]\n[file command=copy src=\"system.ini\" dst=\"../copy.txt\"][file command=purchase]", 1);
   EXPECT_TRUE(std::filesystem::exists(outside));
-  EXPECT_NE(TakeLog().find("main.iet(1): "), std::string::npos);
+  // Each refusal says what was refused.
+  EXPECT_EQ(TakeLog(), "main.iet(1): [file target=\"" + path + "\"] refused: the path leaves the game folder\n"
+                       "main.iet(2): [file src=\"" + path + "\"] refused: the path leaves the game folder\n"
+                       "main.iet(3): [file dst=\"../copy.txt\"] refused: the path leaves the game folder\n");
 }
 
 TEST_F(SaveTags, FileCopiesIntoNewFoldersAndDeletes) {

@@ -95,6 +95,12 @@ TEST_F(SystemTags, CaptionCallNativeAndTheTagsWithoutEffect) {
     Run(name);
   EXPECT_EQ(Status(), CTaliven::STATUS_STOP);
   EXPECT_EQ(TakeLog(), "");
+  // A plug-in outside the game folder is refused, and the refusal is logged.
+  T().variables->SetString("out", "old");
+  Run("callnative", {{"module", "/usr/lib/x.so"}, {"method", "f"}, {"result", "out"}});
+  EXPECT_EQ(Var("out"), "");
+  EXPECT_NE(TakeLog().find("[callnative module=\"/usr/lib/x.so\"] refused: the path leaves the game folder\n"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -159,9 +159,10 @@ TEST_F(TransitionTags, SavessWritesTheLastCaptureAtTheVirtualSize)
     EXPECT_EQ(shot.GetWidth(), 32);
     Run("savess");
     EXPECT_TRUE(std::filesystem::exists(folder / ".png"));
+    EXPECT_EQ(TakeLog(), "");
     Run("savess", {{"file", "../escape"}});
     EXPECT_FALSE(std::filesystem::exists(folder.parent_path() / "escape.png"));
-    EXPECT_EQ(TakeLog(), "");
+    EXPECT_EQ(TakeLog(), "main.iet(7): [savess file=\"../escape\"] refused: the path leaves the save folder\n");
 }
 
 TEST_F(TransitionTags, SavessDropsAReleasedPictureOfTheSameName)

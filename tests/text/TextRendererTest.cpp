@@ -227,6 +227,27 @@ TEST_F(TextRendererTest, ShadowAndOutlineMakeTheBlockTaller)
     EXPECT_EQ(block->GetBaseChars()[0]->GetCharY(), 3);
 }
 
+TEST_F(TextRendererTest, BlankLinesOfShadowedOrOutlinedTextAreAsTallAsItsBlocks)
+{
+    // 12 pixels of text; a shadow adds 2 and an outline 4, on lines without blocks as on blocks.
+    const std::pair<int, int> cases[] = {{0, 12},
+                                         {CTextProperty::STYLE_SHADOW, 14},
+                                         {CTextProperty::STYLE_OUTLINE, 16},
+                                         {CTextProperty::STYLE_SHADOW | CTextProperty::STYLE_OUTLINE, 18}};
+    Glyphs("あ");
+    for (const auto& [style, height] : cases) {
+        SCOPED_TRACE(style);
+        auto r = Make();
+        r->GetProperty().style = style;
+        r->GetProperty().height = 100;
+        r->Print("あ\n\nあ");
+        ASSERT_EQ(r->GetLineIndex(), 2);
+        EXPECT_EQ(r->GetLines()[1]->GetHeight(), height);
+        EXPECT_EQ(r->GetLines()[0]->GetHeight(), height);
+        EXPECT_EQ(r->GetTextHeight(), 3 * height);
+    }
+}
+
 TEST_F(TextRendererTest, IndentOpensAtTheOpenerAndCloses)
 {
     Glyphs("「あいうえおかきくけこさしすせそ」");
@@ -288,6 +309,37 @@ TEST_F(TextRendererTest, CaretFollowsTheEndOfTheText)
     r->ClearNow();
     r->SetCaretObject(caret);
     EXPECT_EQ(caret->GetLeft(), 0);
+}
+
+TEST_F(TextRendererTest, CaretGoesBelowTheLineOnlyWhenItCannotFollowTheText)
+{
+    // Two 10-pixel characters; a 5 by 4 caret. A hung line may fill the width exactly and keep the
+    // caret after its end; otherwise the caret itself must fit beside the text.
+    struct Case {
+        const char* text;
+        bool hung;
+        int width;
+        bool after;
+    };
+    const Case cases[] = {{"あい", true, 20, true}, {"あい", false, 25, true}, {"あい", false, 24, false}};
+    Glyphs("あい");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + (c.hung ? " hung" : ""));
+        auto r = Make();
+        r->GetProperty().hung = c.hung;
+        r->GetProperty().width = c.width;
+        r->Print(c.text);
+        ASSERT_EQ(r->GetLineIndex(), 0);
+        auto caret = layers->Create();
+        auto picture = surfaces.Create();
+        picture->Init(5, 4, ISurface::PIXEL_BITS_32, 0);
+        caret->SetSurface(picture);
+        r->SetCaretObject(caret);
+        // After the text: at the right edge of the last block (each is 10 wide); below: under the
+        // first block.
+        EXPECT_EQ(caret->GetLeft(), c.after ? 10 : 0);
+        EXPECT_EQ(caret->GetTop(), c.after ? 0 : 12);
+    }
 }
 
 TEST_F(TextRendererTest, CloneCarriesThePage)
