@@ -11,6 +11,7 @@
 #include "GRAPHICS/CSurfaceManager.h"
 #include "GRAPHICS/CTalivenLayer.h"
 #include "GRAPHICS/ILayer.h"
+#include "GRAPHICS/Win32/CDsVideo.h"
 #include "base/CTalivenPackFileFactory.h"
 #include "text/CLinkableTextRenderer.h"
 #include "text/CMessageLayers.h"
@@ -27,6 +28,11 @@ public:
     enum TRANSITION_MODE { TRANSITION_NONE = 0, TRANSITION_CROSSFADE = 1, TRANSITION_RULE = 2 };
 
     explicit CStage(CGameWindow& window);
+    // The "fsr" switch or ini.ForceSoftwareRender.
+    static bool IsSoftwareForced();
+    // Before the game window is made: unless software is forced, the window can hold the device
+    // renderer's context.
+    static void PrepareWindows();
     ~CStage();
     CStage(const CStage&) = delete;
     CStage& operator=(const CStage&) = delete;
@@ -78,14 +84,6 @@ public:
     CMessageLayers& GetMessageLayers() { return *messages; }
     CLinkableTextRenderer& GetMessageRenderer();
     std::unique_ptr<CMessageLayers> messages;
-    // The video object stands in too: only whether a movie covers the window.
-    bool IsVideoOpen() const { return videoOpen; }
-    void CloseVideo()
-    {
-        videoOpen = false;
-        Invalidate();
-    }
-    bool videoOpen = false;
 
     ILayerFactory* layerFactory = nullptr;
     ISurfaceFactory* surfaceFactory = nullptr;
@@ -106,6 +104,8 @@ public:
     float offsetY = 0.0f;
     CGameWindow* window = nullptr;
     bool softwareRendering = false;
+    // While a movie is open it covers the window: no scene is drawn.
+    std::unique_ptr<CDsVideo> video;
     std::shared_ptr<CGraphicRenderer> renderer;
     CMatrix2D identityMatrix;
     CMatrix2D screenMatrix;

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "GRAPHICS/CStage.h"
 #include "GRAPHICS/TweenRegistry.h"
 #include "app/CInput.h"
 #include "app/CMainWindow.h"
@@ -86,6 +87,7 @@ int WinMain(const std::string& commandLine, int showCommand) {
   // A run killed while saving leaves its temporary file; the save it was to replace is whole.
   CSaveFile::RemoveStaleTemporaries(settings.GetString("SaveDataPath"));
 
+  CStage::PrepareWindows();
   auto mainWindow = std::make_unique<CMainWindow>();
   int exitCode = 0;
   if (mainWindow->Create(CWindow::CENTRED, CWindow::CENTRED, settings.GetInt("ini.Width"), settings.GetInt("ini.Height"),

@@ -341,6 +341,7 @@ private:
     void TagSeStop(CScriptBlock& block, bool restoring);
     void TagVoice(CScriptBlock& block, bool restoring);
     void TagVoiceEnd(CScriptBlock& block, bool restoring);
+    void TagVideo(CScriptBlock& block, bool restoring);
     // Starts the block's sound effect under its id; a looping one is recorded for loading when
     // `record` is set.
     void StartSoundEffect(const CScriptBlock& block, bool record);

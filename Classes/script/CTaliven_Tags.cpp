@@ -95,7 +95,7 @@ void CTaliven::BindTags()
         {"sestop", &CTaliven::TagSeStop},
         {"voice", &CTaliven::TagVoice},
         {"/voice", &CTaliven::TagVoiceEnd},
-        {"video", &CTaliven::TagStandIn},
+        {"video", &CTaliven::TagVideo},
         {"vibrate", &CTaliven::TagNothing},
         {"var", &CTaliven::TagVar},
         {"if", &CTaliven::TagIf},

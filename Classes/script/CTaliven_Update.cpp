@@ -234,12 +234,12 @@ void CTaliven::RunStatusLoop(uint32_t now)
             break;
         }
         case STATUS_VIDEO:
-            if (!stage->IsVideoOpen()) {
+            if (!stage->video->IsOpen()) {
                 ResumeStatus();
             }
             if ((videoSkipMode == 1 && (keyConfig->IsDownEdge(ROLE_ADVANCE) || IsSkipping())) ||
                 (videoSkipMode == 2 && keyConfig->IsDownEdge(ROLE_CANCEL))) {
-                stage->CloseVideo();
+                stage->video->Close();
                 ResumeStatus();
                 variables->SetInt("s.clickskip", 1);
             }

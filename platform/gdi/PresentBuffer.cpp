@@ -13,6 +13,8 @@ std::unique_ptr<PresentBuffer> PresentBuffer::Create(WindowHandle window)
 {
     if (!window || !WindowSystem().IsWindow(window))
         return nullptr;
+    // The plain framebuffer: an accelerated one would bring a GL context of SDL's own.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     int w = 0, h = 0;
     WindowSystem().GetClientSize(window, w, h);
     // The same cap as a software surface: 1 GiB.

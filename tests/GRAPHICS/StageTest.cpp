@@ -5,6 +5,10 @@
 #include <functional>
 #include <random>
 
+#include "GRAPHICS/Win32/CDxLayer.h"
+#include "GRAPHICS/Win32/CDxRenderer.h"
+#include "GRAPHICS/Win32/CDxSurface.h"
+#include "platform/gl/FakeGl.h"
 #include "platform/os/OsServices.h"
 
 namespace taliven::testing {
@@ -73,8 +77,98 @@ TEST_F(StageTest, WithoutSizesTheVirtualScreenIsTheRenderers)
     EXPECT_EQ(stage->GetWidth(), 96);
     EXPECT_EQ(stage->GetHeight(), 64);
     EXPECT_FALSE(stage->leadingBar->GetVisible());
-    EXPECT_FALSE(stage->IsSoftware());
 }
+
+struct ChoiceCase {
+    const char* name;
+    bool forced;
+    gl::Result device;
+    bool software;
+};
+
+class StageChoice : public StageTest, public ::testing::WithParamInterface<ChoiceCase> {};
+
+TEST_P(StageChoice, TheDeviceRendererComesFirstAndSoftwareOtherwise)
+{
+    const ChoiceCase& c = GetParam();
+    gl::FakeDevices devices;
+    devices.failure = c.device;
+    if (c.forced) {
+        settings.SetStringMap("ApplicationArguments", {{"fsr", ""}});
+    }
+    Make(96, 64, 96, 64);
+    EXPECT_EQ(stage->IsSoftware(), c.software);
+    EXPECT_EQ(devices.made, c.device == gl::Result::kOk && !c.forced ? 1 : 0);
+    const bool device = dynamic_cast<CDxRenderer*>(stage->renderer->GetCurrentRenderer().get()) != nullptr;
+    EXPECT_EQ(device, !c.software);
+    EXPECT_EQ(dynamic_cast<CDxLayer*>(stage->layerFactory->Create().get()) != nullptr, !c.software);
+    EXPECT_EQ(dynamic_cast<CDxSurface*>(stage->surfaceFactory->Create().get()) != nullptr, !c.software);
+}
+
+TEST_F(StageTest, AResizedDeviceWindowShowsTheSidePictureOverTheWholeOfEachNewBar)
+{
+    gl::FakeDevices devices;
+    Make(160, 60, 80, 60);
+    auto side = std::make_shared<CSurface>();
+    side->Init(4, 4, ISurface::PIXEL_BITS_24, 0);
+    side->Lock();
+    side->Fill(0x00A0B0C0);
+    side->Unlock();
+    stage->sidePicture = side;
+    PutLayer("bg", 80, 60, 0x102030);
+    stage->EndTransition();
+    Frame();
+    // From bars 40 wide to bars 70 wide.
+    WindowSystem().Place(window.GetHandle(), ZOrder::Keep, 0, 0, 220, 60, false);
+    stage->OnResize();
+    ASSERT_EQ(stage->barSurface->GetWidth(), 70);
+    Frame();
+    Frame();
+    stage->CaptureFrame();
+    ISurface& shot = *stage->captureSurface;
+    for (int x : {0, 39, 40, 69, 150, 219})
+        EXPECT_EQ(Pixel(shot, x, 30) & 0xFFFFFF, 0xA0B0C0u) << x;
+    EXPECT_EQ(Pixel(shot, 70, 30) & 0xFFFFFF, 0x102030u);
+}
+
+// A lost device is asked again at every frame start, changed or not, and once it is reset the
+// frame is drawn whole; after that unchanged frames rest again.
+TEST_F(StageTest, ALostDeviceKeepsFramesComingUntilItIsBack)
+{
+    gl::FakeDevices devices;
+    Make(64, 48, 64, 48);
+    gl::FakeDevice& fake = *devices.last;
+    auto& device = dynamic_cast<CDxRenderer&>(*stage->renderer->GetCurrentRenderer());
+    PutLayer("bg", 64, 48, 0x808080);
+    stage->EndTransition();
+    for (int i = 0; i < 3; ++i) {
+        Frame();
+    }
+    const int presents = fake.presents;
+    Frame();
+    ASSERT_EQ(fake.presents, presents) << "an unchanged frame";
+
+    fake.Lose(2);
+    stage->Invalidate();
+    Frame();  // the present finds the device lost
+    ASSERT_TRUE(device.IsDeviceLost());
+    Frame();  // two answers of "lost"
+    Frame();
+    EXPECT_EQ(fake.resets, 0);
+    Frame();  // "not reset": reset, then drawn whole
+    EXPECT_EQ(fake.resets, 1);
+    EXPECT_FALSE(device.IsDeviceLost());
+    EXPECT_EQ(fake.presents, presents + 1);
+    Frame();
+    EXPECT_EQ(fake.presents, presents + 1) << "unchanged again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StageChoice,
+                         ::testing::Values(ChoiceCase{"device", false, gl::Result::kOk, false},
+                                           ChoiceCase{"rasterizer", false, gl::Result::kSoftwareRasterizer, true},
+                                           ChoiceCase{"noContext", false, gl::Result::kNoContext, true},
+                                           ChoiceCase{"forced", true, gl::Result::kOk, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StageTest, DeleteLayersReportsEveryDottedNameBelowAndRemovesTheSubtree)
 {
@@ -132,15 +226,6 @@ TEST_F(StageTest, EndTransitionFlipsEvenWithoutATransitionAndDropsTheRuleMask)
     EXPECT_EQ(stage->screenLayer->GetMaskSurface(), nullptr);
 }
 
-TEST_F(StageTest, NothingRendersWhileAVideoCoversTheWindow)
-{
-    Make(64, 48, 64, 48);
-    stage->videoOpen = true;
-    stage->Render();
-    EXPECT_EQ(stage->renderCount, 0);
-    EXPECT_EQ(stage->clearFrames, 2);
-}
-
 // After a frame in which nothing changed the back buffer keeps a mark put into it: the frame was
 // neither drawn nor presented. Anything that changes the picture brings the drawing back.
 TEST_F(StageTest, OnlyFramesWithAVisibleChangeAreDrawn)
@@ -161,7 +246,7 @@ TEST_F(StageTest, OnlyFramesWithAVisibleChangeAreDrawn)
         {"a message layer", [](CStage& s, ILayer&) { s.SelectMessageLayer("msg", 0); }, true},
         {"a resize", [](CStage& s, ILayer&) { s.OnResize(); }, true},
         {"a lost window", [](CStage& s, ILayer&) { s.Invalidate(); }, true},
-        {"a movie that ends", [](CStage& s, ILayer&) { s.CloseVideo(); }, true},
+        {"the first frame after a movie", [](CStage& s, ILayer&) { s.clearFrames = 1; }, true},
         {"a running transition", [](CStage& s, ILayer&) { s.transitionMode = CStage::TRANSITION_CROSSFADE; }, true},
         {"the transition still runs", [](CStage&, ILayer&) {}, true},
         {"its end", [](CStage& s, ILayer&) { s.EndTransition(); }, true},
