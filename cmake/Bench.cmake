@@ -21,6 +21,12 @@ if(BENCH_SOURCES)
     target_link_libraries(taliven_bench PRIVATE PkgConfig::BENCH_CURL ${BENCH_HTTP_PARSER})
     target_compile_definitions(taliven_bench PRIVATE TALIVEN_HAVE_HTTP_PEERS=1)
   endif()
+  # The JPEG decoder's peer: bare libjpeg-turbo through its TurboJPEG API.
+  pkg_check_modules(TURBOJPEG IMPORTED_TARGET libturbojpeg)
+  if(TURBOJPEG_FOUND)
+    target_link_libraries(taliven_bench PRIVATE PkgConfig::TURBOJPEG)
+    target_compile_definitions(taliven_bench PRIVATE TALIVEN_HAVE_TURBOJPEG=1)
+  endif()
   target_compile_definitions(taliven_bench PRIVATE TALIVEN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 endif()
 

@@ -53,6 +53,8 @@ public:
 
     // The world matrix of the last pass (parent times local transform).
     const CMatrix2D& GetWorld() const { return world; }
+    // The content changed without a setter seeing it (pixels written in place).
+    void MarkContentDirty() { MarkDirty(DIRTY_CONTENT); }
 
 protected:
     void MarkDirty(int bits)

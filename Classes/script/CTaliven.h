@@ -386,6 +386,8 @@ private:
     void TagLayerCreate(CScriptBlock& block, bool restoring);
     void TagLayerDelete(CScriptBlock& block, bool restoring);
     void TagLayerProperty(CScriptBlock& block, bool restoring);
+    void TagLayerEdit(CScriptBlock& block, bool restoring);
+    void TagAnime(CScriptBlock& block, bool restoring);
     // Transition and screenshot tags.
     void TagTrans(CScriptBlock& block, bool restoring);
     void TagFlip(CScriptBlock& block, bool restoring);

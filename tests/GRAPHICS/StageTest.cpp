@@ -240,6 +240,8 @@ TEST_F(StageTest, OnlyFramesWithAVisibleChangeAreDrawn)
         {"nothing", [](CStage&, ILayer&) {}, false},
         {"alpha of a shown layer", [](CStage&, ILayer& layer) { layer.SetAlpha(200); }, true},
         {"the same alpha again", [](CStage&, ILayer& layer) { layer.SetAlpha(200); }, false},
+        {"pixels written in place", [](CStage&, ILayer& layer) { dynamic_cast<CDisplayObject&>(layer).MarkContentDirty(); },
+         true},
         {"a staged layer", [this](CStage&, ILayer&) { PutLayer("later", 4, 4, 0xFF, 32); }, false},
         {"the flip", [](CStage& s, ILayer&) { s.EndTransition(); }, true},
         {"a flip of nothing", [](CStage& s, ILayer&) { s.EndTransition(); }, true},
