@@ -5,7 +5,7 @@ FUZZ_SECONDS ?= 60
 JOBS        ?= $(shell nproc)
 GENERATOR   := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
 
-.PHONY: deps configure build test run bench fuzz sanitize clean
+.PHONY: deps configure build test run bench bench-process fuzz sanitize clean
 
 deps:
 	@scripts/install-deps
@@ -19,12 +19,20 @@ build: configure
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-run: build
+# Only what the demo runs: the engine binary (run-demo makes the demo's assets).
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target taliven
 	@scripts/run-demo $(BUILD)
 
+# The micro-benchmarks, then the whole process against its peer (bench/process).
 bench: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target taliven_bench
+	@cmake --build $(BUILD) -j $(JOBS) --target taliven_bench taliven taliven_present_probe
 	@$(BUILD)/taliven_bench
+	@bench/process/process-bench $(BUILD)
+
+bench-process: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target taliven taliven_present_probe
+	@bench/process/process-bench $(BUILD)
 
 # ASan + UBSan build of everything, with the whole test suite.
 sanitize: deps

@@ -1,6 +1,7 @@
 // The graphics system's per-frame costs at 1280 x 720: the rule transition's mask pass (target:
 // under 2 ms a frame), a frame of eight full-screen image layers drawn in software through CStage
-// (target: under 8 ms), and a frame of a running rule transition over that scene.
+// (target: under 8 ms), a frame of a running rule transition over that scene, and a frame of that
+// scene in which nothing changed, which is updated but not drawn (target: under 5 us).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -101,10 +102,26 @@ void BM_StageFrameEightLayers(benchmark::State& state)
 {
     StageScene scene;
     for (auto _ : state) {
+        // As if the window had lost its pixels: the frame is drawn whole.
+        scene.stage->Invalidate();
         scene.Frame();
     }
 }
 BENCHMARK(BM_StageFrameEightLayers)->Unit(benchmark::kMillisecond);
+
+void BM_StageUnchangedFrame(benchmark::State& state)
+{
+    StageScene scene;
+    scene.Frame();
+    const int drawn = scene.stage->renderCount;
+    for (auto _ : state) {
+        scene.Frame();
+    }
+    if (scene.stage->renderCount != drawn) {
+        state.SkipWithError("an unchanged frame was drawn");
+    }
+}
+BENCHMARK(BM_StageUnchangedFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_StageRuleTransitionFrame(benchmark::State& state)
 {

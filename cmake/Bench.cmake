@@ -29,3 +29,7 @@ if(BENCH_SOURCES)
   endif()
   target_compile_definitions(taliven_bench PRIVATE TALIVEN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 endif()
+
+# The whole-process benchmark (bench/process) preloads this into the engines it compares.
+add_library(taliven_present_probe MODULE EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/bench/process/PresentProbe.c)
+target_link_libraries(taliven_present_probe PRIVATE ${CMAKE_DL_LIBS})

@@ -50,43 +50,57 @@ void CAnimationLayer::SetFirstFrame(std::shared_ptr<IDisplayObject> frame)
     start = GetTimer()->GetTime();
     frames.clear();
     frames[0] = std::move(frame);
+    MarkChanged();
 }
 
 void CAnimationLayer::AddFrame(std::shared_ptr<IDisplayObject> frame, unsigned time)
 {
     frames[time] = std::move(frame);
+    MarkChanged();
 }
 
-void CAnimationLayer::OnDraw(const CMatrix2D& world, float alpha, int)
+IDisplayObject* CAnimationLayer::DueFrame()
 {
     const unsigned elapsed = GetTimer()->GetTime() - start;
     unsigned previous = 0;
     for (const auto& [time, frame] : frames) {
         if (elapsed < time) {
             const auto shown = frames.find(previous);
-            if (shown != frames.end() && shown->second) {
-                shown->second->Draw(world, alpha);
-            }
-            return;
+            return shown != frames.end() ? shown->second.get() : nullptr;
         }
         if (!frame) {
             if (time == 0) {
                 // A cycle of no length would restart for ever: show the first frame instead.
                 for (const auto& entry : frames) {
                     if (entry.second) {
-                        entry.second->Draw(world, alpha);
-                        break;
+                        return entry.second.get();
                     }
                 }
-                return;
+                return nullptr;
             }
             // Whole cycles at once: the same place as restarting cycle by cycle.
             start += elapsed / time * time;
-            OnDraw(world, alpha, 0);
-            return;
+            return DueFrame();
         }
         previous = time;
     }
+    return nullptr;
+}
+
+void CAnimationLayer::OnDraw(const CMatrix2D& world, float alpha, int)
+{
+    IDisplayObject* frame = DueFrame();
+    drawnFrame = frame;
+    if (frame) {
+        frame->Draw(world, alpha);
+    }
+}
+
+bool CAnimationLayer::TakeContentChanged()
+{
+    IDisplayObject* frame = DueFrame();
+    const bool shown = frame && frame->TakeChanged();
+    return frame != drawnFrame || shown;
 }
 
 } // namespace taliven

@@ -32,10 +32,16 @@ public:
 
 protected:
     void OnDraw(const CMatrix2D& world, float alpha, int dirty) override;
+    // Another frame is due, or the shown frame changed.
+    bool TakeContentChanged() override;
     const IDisplayObject* FirstFrame() const;
+    // The frame due at the live timer (null: none), the cycle start moved on by whole cycles.
+    IDisplayObject* DueFrame();
 
     FrameMap frames;
     unsigned start = 0;
+    // Compared only, never followed: the frame the last draw pass showed.
+    const IDisplayObject* drawnFrame = nullptr;
 };
 
 } // namespace taliven

@@ -33,6 +33,8 @@ void CDisplayObject::CopyProperties(const CDisplayObject& other)
     layerMode = other.layerMode;
     visible = other.visible;
     dirty = other.dirty;
+    // A copy is a new picture wherever it goes.
+    changed = true;
     world = other.world;
     cachedParent = other.cachedParent;
 }
@@ -55,11 +57,39 @@ int CDisplayObject::GetDirtyFlags() const
     return 0;
 }
 
+bool CDisplayObject::TakeChanged()
+{
+    const bool own = changed;
+    changed = false;
+    // The draw pass skips what an unseen object contains; showing it again is a change of its own.
+    if (!visible || alpha <= 0 || xScale < 1 || yScale < 1) {
+        return own;
+    }
+    const bool content = TakeContentChanged();
+    return own || content;
+}
+
+void CDisplayObject::SetAlpha(int value)
+{
+    if (alpha != value) {
+        alpha = value;
+        MarkChanged();
+    }
+}
+
+void CDisplayObject::SetVisible(bool value)
+{
+    if (visible != value) {
+        visible = value;
+        MarkChanged();
+    }
+}
+
 void CDisplayObject::SetLeft(int value)
 {
     if (left != value) {
         left = value;
-        dirty |= DIRTY_MATRIX;
+        MarkDirty(DIRTY_MATRIX);
     }
 }
 
@@ -67,7 +97,7 @@ void CDisplayObject::SetTop(int value)
 {
     if (top != value) {
         top = value;
-        dirty |= DIRTY_MATRIX;
+        MarkDirty(DIRTY_MATRIX);
     }
 }
 
@@ -75,7 +105,7 @@ void CDisplayObject::SetAnchorX(int value)
 {
     if (anchorX != value) {
         anchorX = value;
-        dirty |= DIRTY_MATRIX;
+        MarkDirty(DIRTY_MATRIX);
     }
 }
 
@@ -83,7 +113,7 @@ void CDisplayObject::SetAnchorY(int value)
 {
     if (anchorY != value) {
         anchorY = value;
-        dirty |= DIRTY_MATRIX;
+        MarkDirty(DIRTY_MATRIX);
     }
 }
 
@@ -91,7 +121,7 @@ void CDisplayObject::SetXScale(int value)
 {
     if (xScale != value) {
         xScale = value;
-        dirty |= TransformBits;
+        MarkDirty(TransformBits);
     }
 }
 
@@ -99,7 +129,7 @@ void CDisplayObject::SetYScale(int value)
 {
     if (yScale != value) {
         yScale = value;
-        dirty |= TransformBits;
+        MarkDirty(TransformBits);
     }
 }
 
@@ -108,7 +138,7 @@ void CDisplayObject::SetRotate(int degrees)
     const int reduced = degrees % 360;
     if (rotate != reduced) {
         rotate = reduced;
-        dirty |= TransformBits;
+        MarkDirty(TransformBits);
     }
 }
 
@@ -116,7 +146,7 @@ void CDisplayObject::SetReverseX(bool value)
 {
     if (reverseX != value) {
         reverseX = value;
-        dirty |= TransformBits;
+        MarkDirty(TransformBits);
     }
 }
 
@@ -124,7 +154,7 @@ void CDisplayObject::SetReverseY(bool value)
 {
     if (reverseY != value) {
         reverseY = value;
-        dirty |= TransformBits;
+        MarkDirty(TransformBits);
     }
 }
 
@@ -132,7 +162,7 @@ void CDisplayObject::SetClip(const IRect& value)
 {
     if (!clip.Equals(value)) {
         clip.Assign(value);
-        dirty |= DIRTY_CONTENT;
+        MarkDirty(DIRTY_CONTENT);
     }
 }
 
@@ -140,9 +170,7 @@ void CDisplayObject::SetLayerMode(int mode)
 {
     if (layerMode != mode) {
         layerMode = mode;
-        if (mode == LAYERMODE_COLORKEY) {
-            dirty |= DIRTY_COLORKEY;
-        }
+        MarkDirty(mode == LAYERMODE_COLORKEY ? DIRTY_COLORKEY : 0);
     }
 }
 

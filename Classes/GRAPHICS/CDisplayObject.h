@@ -7,7 +7,9 @@ namespace taliven {
 // Base implementation of a display object: the properties, the dirty bits and the two passes.
 // Setters mark dirty bits only when the value changes. The world matrix is rebuilt only when the
 // object's own transform changed or the parent matrix moved; derived classes add what each pass
-// does in OnUpdate and OnDraw.
+// does in OnUpdate and OnDraw. Whatever sets a dirty bit, and every other change of how the object
+// looks (alpha, visibility, layer mode), also marks the object changed for TakeChanged; so is a
+// new or copied object.
 class CDisplayObject : public virtual IDisplayObject {
 public:
     CDisplayObject() = default;
@@ -36,7 +38,7 @@ public:
     int GetDirtyFlags() const override;
     void SetLeft(int value) override;
     void SetTop(int value) override;
-    void SetAlpha(int value) override { alpha = value; }
+    void SetAlpha(int value) override;
     void SetAnchorX(int value) override;
     void SetAnchorY(int value) override;
     void SetXScale(int value) override;
@@ -46,14 +48,34 @@ public:
     void SetReverseY(bool value) override;
     void SetClip(const IRect& value) override;
     void SetLayerMode(int mode) override;
-    void SetVisible(bool value) override { visible = value; }
+    void SetVisible(bool value) override;
+    bool TakeChanged() override;
 
     // The world matrix of the last pass (parent times local transform).
     const CMatrix2D& GetWorld() const { return world; }
     // The content changed without a setter seeing it (pixels written in place).
-    void MarkContentDirty() { dirty |= DIRTY_CONTENT; }
+    void MarkContentDirty() { MarkDirty(DIRTY_CONTENT); }
 
 protected:
+    void MarkDirty(int bits)
+    {
+        dirty |= bits;
+        changed = true;
+    }
+    void MarkChanged() { changed = true; }
+    // TakeChanged of what the object contains, asked only while the object can be seen.
+    virtual bool TakeContentChanged() { return false; }
+    // TakeChanged of every object of the range (null entries skipped), none left out.
+    template <typename Range> static bool TakeChangedOfAll(const Range& objects)
+    {
+        bool changed = false;
+        for (const auto& object : objects) {
+            if (object && object->TakeChanged()) {
+                changed = true;
+            }
+        }
+        return changed;
+    }
     // Multiplies the local transform onto m.
     virtual void UpdateMatrix(CMatrix2D& m);
     virtual void Traverse(const CMatrix2D& parent, float parentAlpha, bool draw);
@@ -76,6 +98,8 @@ protected:
     int layerMode = LAYERMODE_NORMAL;
     bool visible = true;
     int dirty = DIRTY_MATRIX | DIRTY_CONTENT;
+    // The object looks different since TakeChanged last asked.
+    bool changed = true;
     CMatrix2D world;
     CMatrix2D cachedParent;
 };

@@ -202,7 +202,7 @@ bool CLayer::IsEventEnabled(int kind) const
 
 void CLayer::SetSurface(std::shared_ptr<ISurface> surface)
 {
-    dirty |= DIRTY_CONTENT | DIRTY_COLORKEY;
+    MarkDirty(DIRTY_CONTENT | DIRTY_COLORKEY);
     image = std::move(surface);
     mask.reset();
     cachedSurface.reset();
@@ -213,7 +213,7 @@ void CLayer::SetMaskSurface(std::shared_ptr<ISurface> surface)
 {
     if (!surface) {
         mask.reset();
-        dirty |= DIRTY_CONTENT;
+        MarkDirty(DIRTY_CONTENT);
         return;
     }
     if (!image || image->GetPixelBits() == ISurface::PIXEL_BITS_8) {
@@ -224,7 +224,7 @@ void CLayer::SetMaskSurface(std::shared_ptr<ISurface> surface)
         return;
     }
     mask = std::move(surface);
-    dirty |= DIRTY_CONTENT;
+    MarkDirty(DIRTY_CONTENT);
 }
 
 void CLayer::SetEventHandler(int kind, Handler handler)
@@ -259,7 +259,7 @@ void CLayer::SetColorKey(int key)
 {
     if (colorKey != key) {
         colorKey = key;
-        dirty |= DIRTY_COLORKEY;
+        MarkDirty(DIRTY_COLORKEY);
     }
 }
 

@@ -117,6 +117,11 @@ void CProgressiveDisplayObjectSet::CPropertyHolder::OnDraw(const CMatrix2D& worl
     }
 }
 
+bool CProgressiveDisplayObjectSet::CPropertyHolder::TakeContentChanged()
+{
+    return owner && owner->TakeChildrenChanged();
+}
+
 CProgressiveDisplayObjectSet::CProgressiveDisplayObjectSet()
 {
     content[0] = std::make_shared<CPropertyHolder>(this);
@@ -242,6 +247,9 @@ void CProgressiveDisplayObjectSet::Flip()
             entry.second->Flip();
         }
     }
+    if (IsSplit()) {
+        shownPageChanged = true;
+    }
     if (shownContent != nextContent) {
         content[shownContent].reset();
     }
@@ -286,6 +294,26 @@ void CProgressiveDisplayObjectSet::DrawChildren(const CMatrix2D& world, float al
             entry.second->DrawNextPage(world, alpha);
         }
     }
+}
+
+bool CProgressiveDisplayObjectSet::TakeChildrenChanged()
+{
+    // Every child is asked, so none keeps a change that was already drawn.
+    bool changed = false;
+    for (const auto& entry : children[shownChildren]) {
+        if (entry.second && entry.second->TakeChanged()) {
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+bool CProgressiveDisplayObjectSet::TakeChanged()
+{
+    const bool flipped = shownPageChanged;
+    shownPageChanged = false;
+    const bool content = this->content[shownContent]->TakeChanged();
+    return flipped || content;
 }
 
 CProgressiveDisplayObjectSet* CProgressiveDisplayObjectSet::MakeEmpty() const

@@ -40,6 +40,7 @@ public:
     protected:
         void OnUpdate(const CMatrix2D& world, float alpha, int dirty) override;
         void OnDraw(const CMatrix2D& world, float alpha, int dirty) override;
+        bool TakeContentChanged() override;
 
     private:
         CProgressiveDisplayObjectSet* owner;
@@ -73,6 +74,8 @@ public:
     virtual void Flip();
     virtual void UpdateChildren(const CMatrix2D& world, float alpha);
     virtual void DrawChildren(const CMatrix2D& world, float alpha);
+    // TakeChanged of every shown child.
+    virtual bool TakeChildrenChanged();
 
     bool IsSplit() const { return shownContent != nextContent || shownChildren != nextChildren; }
 
@@ -111,6 +114,8 @@ public:
     void SetClip(const IRect& value) override;
     void SetLayerMode(int mode) override;
     void SetVisible(bool value) override;
+    // The shown page: a flip that brought another one, and the changes of its content.
+    bool TakeChanged() override;
 
 protected:
     // A new node of the same class with defaults (a container); Clone adds the values.
@@ -129,6 +134,8 @@ protected:
     int shownChildren = 0;
     int nextChildren = 0;
     bool inNextPass = false;
+    // A new node, or a flip that showed another content or other children.
+    bool shownPageChanged = true;
 };
 
 } // namespace taliven

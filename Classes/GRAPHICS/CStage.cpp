@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "GRAPHICS/Blit.h"
 #include "GRAPHICS/CJpg.h"
@@ -57,6 +59,8 @@ CStage::CStage(CGameWindow& gameWindow)
     : ruleSurface(std::make_shared<CSurface>()), window(&gameWindow),
       renderer(std::make_shared<CGraphicRenderer>()), captureSurface(std::make_shared<CSurface>())
 {
+    const char* everyFrame = std::getenv("TALIVEN_DRAW_EVERY_FRAME");
+    drawEveryFrame = everyFrame && std::strcmp(everyFrame, "1") == 0;
     CDynamicVariables& settings = *CDynamicVariables::GetInstance();
     softwareRendering = IsSoftwareForced();
 
@@ -157,6 +161,7 @@ void CStage::UpdateScreenFit()
     const float sy = height > 0 ? static_cast<float>(rh) / static_cast<float>(height) : 1.0f;
     CInput* input = GetInput();
 
+    Invalidate();
     screenMatrix.SetIdentity();
     scale = 1.0f;
     offsetX = 0.0f;
@@ -248,12 +253,37 @@ void CStage::Update()
     messages->Update(screenMatrix);
 }
 
+bool CStage::TakeFrameChanged()
+{
+    // Everything is asked, so no change already drawn is left to cause another frame.
+    bool changed = frameChanged || clearFrames > 0 || transitionMode != TRANSITION_NONE;
+    frameChanged = false;
+    // A lost device is asked again at each frame start until it is back, and then drawn whole.
+    if (std::shared_ptr<CDxRenderer> device = DeviceRendererOf(*renderer); device && device->IsDeviceLost()) {
+        changed = true;
+    }
+    // Lost window pixels, or a dialog or text field (child windows over the frame) that changed.
+    changed = WindowSystem().TakeRepaint(window->GetHandle()) || changed;
+    changed = rootLayer->TakeChanged() || changed;
+    for (auto& [id, widget] : widgets) {
+        changed = widget->TakeChanged() || changed;
+    }
+    changed = messages->TakeChanged() || changed;
+    changed = leadingBar->TakeChanged() || changed;
+    changed = trailingBar->TakeChanged() || changed;
+    return changed;
+}
+
 void CStage::Render()
 {
     if (video->IsOpen()) {
         video->Render();
         // The scene drawn after the movie starts from black, not from its last picture.
         clearFrames = std::max(clearFrames, 1);
+        return;
+    }
+    if (!TakeFrameChanged() && !drawEveryFrame) {
+        ++unchangedCount;
         return;
     }
     ++renderCount;
@@ -373,6 +403,8 @@ void CStage::EndTransition()
     }
     transitionMode = TRANSITION_NONE;
     screenDirty = true;
+    // The last transition frame showed the blend, not the scene.
+    Invalidate();
     rootLayer->Flip();
 }
 
@@ -460,6 +492,7 @@ void CStage::ResetLayers()
 {
     // A widget of the old game must not go on writing its variable.
     widgets.clear();
+    Invalidate();
     DeleteLayers("", nullptr);
     rootLayer->Flip();
     messageLayers.clear();

@@ -37,9 +37,13 @@ public:
     CStage(const CStage&) = delete;
     CStage& operator=(const CStage&) = delete;
 
-    // Per-frame passes; no display object is updated while a transition runs.
+    // Per-frame passes; no display object is updated while a transition runs. Render neither draws
+    // nor presents a frame in which nothing visible changed: the window keeps the last one.
     void Update();
     void Render();
+    // The next frame is drawn and presented: for a change the display objects cannot tell, such as
+    // window pixels lost (expose, resize, full screen) or a picture drawn outside the scene.
+    void Invalidate() { frameChanged = true; }
     void UpdateScreenFit();
     void OnResize();
     // Takes the layer at name (every layer for an empty name) and its subtree off the next page;
@@ -70,7 +74,8 @@ public:
     // Drops every layer, message layer and widget. The names of the message layers are kept in the
     // order they were first selected.
     void ResetLayers();
-    // The widgets (sliders) by id, updated and drawn above the scene; neither layers nor saved.
+    // The widgets (sliders) by id, updated and drawn above the scene; neither layers nor saved. A
+    // widget taken out needs Invalidate: the next frame must be drawn without it.
     std::map<std::string, std::unique_ptr<IDisplayObject>> widgets;
     void SelectMessageLayer(const std::string& name, int mode);
     std::vector<std::string> messageLayers;
@@ -113,17 +118,23 @@ public:
     int width = 0;
     int height = 0;
     int clearFrames = 2;
-    // Frames updated and rendered, and resizes seen, since construction.
+    // Frames updated, drawn and left undrawn as unchanged, and resizes seen, since construction.
     int updateCount = 0;
     int renderCount = 0;
+    int unchangedCount = 0;
     int resizeCount = 0;
 
 private:
+    // Whether this frame must be drawn; forgets the changes it saw.
+    bool TakeFrameChanged();
     void DrawTransition();
     static void MakeOpaque(ISurface& surface);
 
     float captureOffsetX = 0.0f;
     float captureOffsetY = 0.0f;
+    bool frameChanged = true;
+    // TALIVEN_DRAW_EVERY_FRAME=1 draws unchanged frames too, so a test can compare both ways.
+    bool drawEveryFrame = false;
 };
 
 } // namespace taliven

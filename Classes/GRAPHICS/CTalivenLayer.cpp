@@ -157,6 +157,12 @@ void CTalivenLayer::Draw(const CMatrix2D& parent, float parentAlpha)
     CProgressiveLayerSet::Draw(parent, parentAlpha);
 }
 
+bool CTalivenLayer::TakeChanged()
+{
+    const bool changed = CProgressiveLayerSet::TakeChanged();
+    return IsMoviePlaying() || changed;
+}
+
 bool CTalivenLayer::AddAnimationFrame(std::shared_ptr<IDisplayObject> frame, unsigned time)
 {
     auto* next = dynamic_cast<CAnimationLayer*>(content[nextContent].get());

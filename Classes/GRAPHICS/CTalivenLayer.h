@@ -40,6 +40,8 @@ public:
     // On a container: reaches the image layers of the whole subtree, both pages.
     void SetEventEnabled(int kind, bool enabled) override;
     void Draw(const CMatrix2D& parent, float parentAlpha) override;
+    // A playing movie changes the picture every frame.
+    bool TakeChanged() override;
     IDisplayObject* Clone(bool copyValues) override;
 
     // 0 and out = the scene layer at the dotted id; 1 when there is none.

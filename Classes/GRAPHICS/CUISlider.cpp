@@ -161,6 +161,13 @@ void CUISlider::OnUpdate(const CMatrix2D& world, float, int)
     }
 }
 
+bool CUISlider::TakeContentChanged()
+{
+    const bool track = background->TakeChanged();
+    const bool moved = handle->TakeChanged();
+    return track || moved;
+}
+
 void CUISlider::OnDraw(const CMatrix2D& world, float alpha, int)
 {
     background->Draw(world, alpha);

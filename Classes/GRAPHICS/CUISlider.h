@@ -42,6 +42,7 @@ public:
 protected:
     void OnUpdate(const CMatrix2D& world, float alpha, int dirty) override;
     void OnDraw(const CMatrix2D& world, float alpha, int dirty) override;
+    bool TakeContentChanged() override;
 
 private:
     // The handle offset along the track for a value, kept on the track.

@@ -65,6 +65,10 @@ public:
     virtual void SetClip(const IRect& clip) = 0;
     virtual void SetLayerMode(int mode) = 0;
     virtual void SetVisible(bool value) = 0;
+    // Whether what the object shows changed since the last call: a property, its picture, or
+    // what it contains while it can be seen. The call forgets those changes. The graphics system
+    // asks before each frame it may draw and leaves a frame in which nothing changed undrawn.
+    virtual bool TakeChanged() = 0;
 };
 
 } // namespace taliven

@@ -68,6 +68,8 @@ bool CMainWindow::OnMessage(WindowHandle window, std::uint32_t message, WParam w
       return false;
     case WM_SIZE:
       if (interpreter) {
+        // A new size, a restore or a full-screen switch leaves the window without the picture.
+        interpreter->stage->Invalidate();
         if (wParam == SIZE_RESTORED) interpreter->LayoutTextField();
         if (wParam == SIZE_MAXIMIZED) interpreter->OnWindowResized();
       }

@@ -78,9 +78,10 @@ CTaliven::CTaliven(CGameWindow& window)
     babel::init();
     BindDefaultKeys();
     variables->AddQuoteChar('\'');
-    // The sound device stays open for the interpreter's life: reopened at every silence it would
-    // cost a start-up delay each time, and a recording driver would start its file again.
-    soundPlayerFactory = std::make_unique<CDxSoundFactory>(window.GetHandle(), audio::OpenDefaultDevice());
+    // The sound device opens with the first sound and then stays open for the interpreter's life:
+    // reopened at every silence it would cost a start-up delay each time, and a recording driver
+    // would start its file again.
+    soundPlayerFactory = std::make_unique<CDxSoundFactory>(window.GetHandle());
     soundLoaders->AddLoader(new CVorbisLoader());
     soundLoaders->AddLoader(new CWaveLoader());
     musicManager = std::make_unique<CSoundManager>(soundPlayerFactory.get(), soundLoaders.get());
@@ -94,12 +95,14 @@ CTaliven::~CTaliven()
     debugActorFactory.reset();
     http.reset();
     scripts.clear();
-    // The fades outlive the interpreter in the registry; none may reach a deleted manager.
+    // The fades and the transition outlive the interpreter in the registry; none may reach a
+    // deleted manager or graphics system.
     for (const auto& entry : seTweens) {
         StopTween(entry.second);
     }
     StopTween(musicTween);
     StopTween(previousMusicTween);
+    StopTween(transitionTween);
     if (debuggerChannel) {
         debuggerChannel->Send("EXIT", 5);
     }

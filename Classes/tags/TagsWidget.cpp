@@ -41,6 +41,11 @@ void CTaliven::TagSlider(CScriptBlock& block, bool)
     stage->widgets[Attribute(block, "id")] = std::move(slider);
 }
 
-void CTaliven::TagUiDel(CScriptBlock& block, bool) { stage->widgets.erase(Attribute(block, "id")); }
+void CTaliven::TagUiDel(CScriptBlock& block, bool)
+{
+    if (stage->widgets.erase(Attribute(block, "id")) != 0) {
+        stage->Invalidate();
+    }
+}
 
 } // namespace taliven

@@ -138,4 +138,11 @@ void CLinkableTextRenderer::CLinkableOneChar::OnDraw(const CMatrix2D& world, flo
     }
 }
 
+bool CLinkableTextRenderer::CLinkableOneChar::TakeContentChanged()
+{
+    const bool glyph = COneChar::TakeContentChanged();
+    const bool highlight = highlightLayer && highlightLayer->TakeChanged();
+    return glyph || highlight;
+}
+
 } // namespace taliven

@@ -34,6 +34,7 @@ protected:
     CLinkableOneChar() = default;
     void OnUpdate(const CMatrix2D& world, float alpha, int dirty) override;
     void OnDraw(const CMatrix2D& world, float alpha, int dirty) override;
+    bool TakeContentChanged() override;
 
 private:
     friend class CLinkableTextRenderer;

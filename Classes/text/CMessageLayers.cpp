@@ -23,6 +23,7 @@ void CMessageLayers::Clear()
 {
     messageLayers.clear();
     currentMessageRenderer = nullptr;
+    layersChanged = true;
 }
 
 CLinkableTextRenderer* CMessageLayers::Find(const std::string& id) const
@@ -41,6 +42,9 @@ void CMessageLayers::PutIntoScene(const std::string& id, const std::shared_ptr<C
 void CMessageLayers::SelectMessageLayer(const std::string& id, int layered)
 {
     auto it = messageLayers.find(id);
+    if (it == messageLayers.end() || layered != 0) {
+        layersChanged = true;
+    }
     if (it == messageLayers.end()) {
         std::vector<std::shared_ptr<CFont>> chain;
         if (fileFactory) {
@@ -85,6 +89,18 @@ void CMessageLayers::Update(const CMatrix2D& screen)
             entry.renderer->Update(screen, 255.0f);
         }
     }
+}
+
+bool CMessageLayers::TakeChanged()
+{
+    bool changed = layersChanged;
+    layersChanged = false;
+    for (auto& [id, entry] : messageLayers) {
+        if (!entry.layered && entry.renderer->TakeChanged()) {
+            changed = true;
+        }
+    }
+    return changed;
 }
 
 void CMessageLayers::Draw(const CMatrix2D& screen)

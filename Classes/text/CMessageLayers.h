@@ -47,6 +47,9 @@ public:
     // The passes of the message layers outside the scene, in id order.
     void Update(const CMatrix2D& screen);
     void Draw(const CMatrix2D& screen);
+    // Whether what the message layers outside the scene show changed since the last call (a layer
+    // added, dropped or moved into or out of the scene, or a change of one); forgets the changes.
+    bool TakeChanged();
 
     // Character code given to new renderers: 0 Shift_JIS, 2 UTF-8.
     int charset = 0;
@@ -62,6 +65,7 @@ private:
     CProgressiveDisplayObjectSet* rootLayer;
     std::map<std::string, CEntry> messageLayers;
     CLinkableTextRenderer* currentMessageRenderer = nullptr;
+    bool layersChanged = true;
 };
 
 } // namespace taliven

@@ -234,6 +234,9 @@ void CTextRenderer::COneBlock::SetCaretObject(std::shared_ptr<ILayer> object, bo
         object->SetLeft(below ? 0 : width);
         object->SetTop(below ? height : 0);
     }
+    if (caret != object) {
+        MarkChanged();
+    }
     caret = std::move(object);
 }
 
@@ -248,6 +251,14 @@ int CTextRenderer::COneBlock::GetLastCharIndex() const
         return rubyChars.back()->GetIndex();
     }
     return baseChars.empty() ? 0 : baseChars.back()->GetIndex();
+}
+
+bool CTextRenderer::COneBlock::TakeContentChanged()
+{
+    const bool ruby = TakeChangedOfAll(rubyChars);
+    const bool base = TakeChangedOfAll(baseChars);
+    const bool caretChanged = caret && caret->TakeChanged();
+    return ruby || base || caretChanged;
 }
 
 void CTextRenderer::COneBlock::OnUpdate(const CMatrix2D& world, float alpha, int)

@@ -50,6 +50,7 @@ protected:
     COneBlock() = default;
     void OnUpdate(const CMatrix2D& world, float alpha, int dirty) override;
     void OnDraw(const CMatrix2D& world, float alpha, int dirty) override;
+    bool TakeContentChanged() override;
 
 private:
     friend class CTextRenderer;

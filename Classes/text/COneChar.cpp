@@ -66,6 +66,11 @@ void CTextRenderer::COneChar::ApplyLayout()
     SetRotate(charRotate);
 }
 
+bool CTextRenderer::COneChar::TakeContentChanged()
+{
+    return glyphLayer && glyphLayer->TakeChanged();
+}
+
 void CTextRenderer::COneChar::OnDraw(const CMatrix2D& world, float alpha, int)
 {
     if (glyphLayer) {

@@ -29,6 +29,7 @@ public:
 protected:
     COneChar() = default;
     void OnDraw(const CMatrix2D& world, float alpha, int dirty) override;
+    bool TakeContentChanged() override;
     // Copies the values and hands the glyph layer over to copy.
     void MoveInto(COneChar& copy);
 

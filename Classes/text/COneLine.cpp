@@ -37,6 +37,7 @@ IDisplayObject* CTextRenderer::COneLine::Clone(bool copyValues)
 void CTextRenderer::COneLine::AddBlock(COneBlock* block)
 {
     blocks.push_back(block);
+    MarkChanged();
     width += block->width;
     height = std::max(height, block->height);
 }
@@ -48,6 +49,7 @@ CTextRenderer::COneBlock* CTextRenderer::COneLine::PopBlock()
     }
     COneBlock* last = blocks.back();
     blocks.pop_back();
+    MarkChanged();
     width -= last->width;
     height = 0;
     for (COneBlock* b : blocks) {
@@ -136,7 +138,17 @@ void CTextRenderer::COneLine::SetCaretObject(std::shared_ptr<ILayer> object)
         object->SetLeft(0);
         object->SetTop(0);
     }
+    if (caret != object) {
+        MarkChanged();
+    }
     caret = std::move(object);
+}
+
+bool CTextRenderer::COneLine::TakeContentChanged()
+{
+    const bool blocksChanged = TakeChangedOfAll(blocks);
+    const bool caretChanged = caret && caret->TakeChanged();
+    return blocksChanged || caretChanged;
 }
 
 void CTextRenderer::COneLine::OnUpdate(const CMatrix2D& world, float alpha, int)

@@ -37,6 +37,7 @@ public:
 protected:
     void OnUpdate(const CMatrix2D& world, float alpha, int dirty) override;
     void OnDraw(const CMatrix2D& world, float alpha, int dirty) override;
+    bool TakeContentChanged() override;
 
 private:
     friend class CTextRenderer;

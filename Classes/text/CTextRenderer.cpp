@@ -407,6 +407,18 @@ void CTextRenderer::OnDraw(const CMatrix2D& world, float alpha, int)
     }
 }
 
+bool CTextRenderer::TakeContentChanged()
+{
+    // The draw pass would lay new text out first; done here, its moves count in this frame
+    // rather than asking for one more.
+    if (!laidOut) {
+        Layout();
+    }
+    const bool hiding = TakeChangedOfAll(previousLines);
+    const bool shown = TakeChangedOfAll(lines);
+    return hiding || shown;
+}
+
 int CTextRenderer::GetBlockCount() const
 {
     return static_cast<int>(lines.back()->GetBlocks().size());

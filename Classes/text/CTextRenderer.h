@@ -112,6 +112,8 @@ protected:
     CTextRenderer();
     void OnUpdate(const CMatrix2D& world, float alpha, int dirty) override;
     void OnDraw(const CMatrix2D& world, float alpha, int dirty) override;
+    // A layout still to come (new text, a new page) or a change of a line, hidden ones included.
+    bool TakeContentChanged() override;
     // Copies every member into copy, with cloned lines and empty tween-id sets.
     void CopyInto(CTextRenderer& copy) const;
     void AddIndentSpacer();

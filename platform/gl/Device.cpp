@@ -63,6 +63,8 @@ Result CreateDevice(WindowHandle window, std::unique_ptr<Device>& device)
 
 void RequestWindows(bool on)
 {
+    // A GL window starts the GL driver at once; none is made where no device can come of it.
+    on = on && (Maker() || MayMakeSdlDevice());
     RequestOpenGLWindows(on);
     if (on)
         PrepareSdlWindows();

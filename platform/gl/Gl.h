@@ -9,7 +9,10 @@
 //   lacks what quads need (reading the destination: EXT_shader_framebuffer_fetch, or GL 4.5 or
 //   ARB/NV_texture_barrier for reads of the target texture across barriers), or it is a
 //   software rasteriser (llvmpipe, softpipe, swrast) and the environment variable TALIVEN_FORCE_GL
-//   is not "1". The window then still serves the software present.
+//   is not "1". The window then still serves the software present. Without TALIVEN_FORCE_GL, a
+//   system that shows no graphics device (no /dev/dri card or render node, /dev/nvidia0 or
+//   /dev/dxg) could only offer a software rasteriser: it gets plain windows and kSoftwareRasterizer
+//   at once, without starting a GL driver (on llvmpipe some 100 ms and 80 MiB) to learn it.
 // - Textures hold the engine's bytes in memory order: row 0 is the top of the picture, four bytes
 //   B, G, R, A a pixel (`Format::kBgra`) or one byte (`Format::kGrey`). `Upload` and `Read` move
 //   whole rows; a read is one glReadPixels. A new texture is all zero. Every texture can be drawn
@@ -121,7 +124,8 @@ public:
 
 [[nodiscard]] Result CreateDevice(WindowHandle window, std::unique_ptr<Device>& device);
 
-// Game windows made after this call can hold a GL context (on) or are plain (off, the start).
+// Game windows made after this call can hold a GL context (on; where a device may be made) or are
+// plain (off, the start).
 void RequestWindows(bool on);
 // Devices made after this call get a debug context whose messages TakeDebugMessages reports.
 void EnableDebugContexts(bool on);

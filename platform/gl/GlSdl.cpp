@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <unordered_map>
 #include <utility>
 
@@ -16,6 +17,18 @@
 namespace taliven::gl {
 
 namespace {
+
+// Whether the system shows a device a hardware GL driver could use (see Gl.h).
+bool ShowsGraphicsDevice()
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("card", 0) == 0 || name.rfind("renderD", 0) == 0)
+            return true;
+    }
+    return std::filesystem::exists("/dev/nvidia0", error) || std::filesystem::exists("/dev/dxg", error);
+}
 
 bool IsSoftwareRasterizer(const std::string& renderer)
 {
@@ -606,6 +619,11 @@ void PreferSdlFramebufferFetch(bool on)
     FetchPreferred() = on;
 }
 
+bool MayMakeSdlDevice()
+{
+    return IsSet("TALIVEN_FORCE_GL") || ShowsGraphicsDevice();
+}
+
 void PrepareSdlWindows()
 {
     SetPixelFormatAttributes();
@@ -613,6 +631,11 @@ void PrepareSdlWindows()
 
 Result CreateSdlDevice(WindowHandle window, bool debug, std::unique_ptr<Device>& device)
 {
+    if (!MayMakeSdlDevice()) {
+        if (Reporting())
+            std::fprintf(stderr, "gl: no device: %s (no graphics device)\n", ResultName(Result::kSoftwareRasterizer));
+        return Result::kSoftwareRasterizer;
+    }
     SDL_Window* sdl = GetSdlWindow(window);
     if (!sdl || !(SDL_GetWindowFlags(sdl) & SDL_WINDOW_OPENGL)) {
         if (Reporting())

@@ -4,6 +4,8 @@
 
 namespace taliven::gl {
 
+// Whether CreateSdlDevice may find a device: TALIVEN_FORCE_GL=1, or a graphics device is shown.
+bool MayMakeSdlDevice();
 // Sets the pixel format of GL windows made from now on (no depth or stencil, double-buffered).
 void PrepareSdlWindows();
 void PreferSdlFramebufferFetch(bool on);

@@ -1,7 +1,4 @@
-extern "C" {
-#include <libavutil/frame.h>
-#include <libswscale/swscale.h>
-}
+#include "platform/video/FfmpegLibrary.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -14,12 +11,12 @@ namespace taliven::video {
 
 PictureScaler::~PictureScaler()
 {
-    sws_freeContext(scaler);
+    Av().sws_freeContext(scaler);
 }
 
 bool PictureScaler::Scale(const AVFrame& frame, unsigned char* target, int pitch, int width, int height)
 {
-    scaler = sws_getCachedContext(scaler, frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), width,
+    scaler = Av().sws_getCachedContext(scaler, frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), width,
                                   height, AV_PIX_FMT_BGR0, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!scaler)
         return true;
@@ -34,10 +31,10 @@ bool PictureScaler::Scale(const AVFrame& frame, unsigned char* target, int pitch
         int* inverse = nullptr;
         int* table = nullptr;
         int sourceRange = 0, targetRange = 0, brightness = 0, contrast = 0, saturation = 0;
-        if (sws_getColorspaceDetails(scaler, &inverse, &sourceRange, &table, &targetRange, &brightness, &contrast,
+        if (Av().sws_getColorspaceDetails(scaler, &inverse, &sourceRange, &table, &targetRange, &brightness, &contrast,
                                      &saturation) >= 0) {
             // Formats that are not YUV refuse colour-space details; they need none.
-            sws_setColorspaceDetails(scaler, sws_getCoefficients(space), range, table, 1, brightness, contrast,
+            Av().sws_setColorspaceDetails(scaler, Av().sws_getCoefficients(space), range, table, 1, brightness, contrast,
                                      saturation);
         }
         colourSpace = space;
@@ -45,7 +42,7 @@ bool PictureScaler::Scale(const AVFrame& frame, unsigned char* target, int pitch
     }
     uint8_t* planes[4] = {target, nullptr, nullptr, nullptr};
     int strides[4] = {pitch, 0, 0, 0};
-    return sws_scale(scaler, frame.data, frame.linesize, 0, frame.height, planes, strides) != height;
+    return Av().sws_scale(scaler, frame.data, frame.linesize, 0, frame.height, planes, strides) != height;
 }
 
 void PictureScaler::Draw(const AVFrame* picture, unsigned char* pixels, int width, int height, int pitch,

@@ -7,6 +7,8 @@
 //   alone is allowed and only the container formats of kContainerFormats are probed, so a movie
 //   can never make the decoder open another file or a URL. Open decodes the first picture and a
 //   little sound before it returns; a file that opens but yields neither fails to open.
+// - The FFmpeg libraries are loaded with the first movie, not with the program; where they cannot
+//   be, every Open fails with the reason.
 // - One decoding thread per movie runs the decoder and nothing else; no engine code runs on it.
 //   Every `Movie` call comes from one engine thread. With `Options::synchronous` there is no
 //   thread at all: `Poll` decodes what is needed on the caller's thread (for tests).

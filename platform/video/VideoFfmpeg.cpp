@@ -1,8 +1,4 @@
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libswresample/swresample.h>
-}
+#include "platform/video/FfmpegLibrary.h"
 
 #include <algorithm>
 #include <atomic>
@@ -45,7 +41,7 @@ constexpr int64_t kSoundJumpUs = 100000;
 std::string ErrorText(int code)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
+    Av().av_strerror(code, text, sizeof text);
     return text;
 }
 
@@ -53,7 +49,7 @@ void QuietLibraries()
 {
     static std::once_flag once;
     // The decoder's own warnings about damaged files would otherwise reach standard error.
-    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+    std::call_once(once, [] { Av().av_log_set_level(AV_LOG_QUIET); });
 }
 
 int64_t SteadyMicroseconds()
@@ -172,14 +168,14 @@ FfmpegMovie::~FfmpegMovie()
         worker.join();
     voice.reset();
     for (Picture& picture : pictures)
-        av_frame_free(&picture.frame);
-    av_frame_free(&current);
-    av_frame_free(&decoded);
-    av_packet_free(&packet);
-    swr_free(&resampler);
-    avcodec_free_context(&videoCodec);
-    avcodec_free_context(&audioCodec);
-    avformat_close_input(&format);
+        Av().av_frame_free(&picture.frame);
+    Av().av_frame_free(&current);
+    Av().av_frame_free(&decoded);
+    Av().av_packet_free(&packet);
+    Av().swr_free(&resampler);
+    Av().avcodec_free_context(&videoCodec);
+    Av().avcodec_free_context(&audioCodec);
+    Av().avformat_close_input(&format);
 }
 
 int FfmpegMovie::Interrupt(void* self)
@@ -190,9 +186,9 @@ int FfmpegMovie::Interrupt(void* self)
 bool FfmpegMovie::OpenFile(const std::string& path, std::string& error)
 {
     QuietLibraries();
-    format = avformat_alloc_context();
-    packet = av_packet_alloc();
-    decoded = av_frame_alloc();
+    format = Av().avformat_alloc_context();
+    packet = Av().av_packet_alloc();
+    decoded = Av().av_frame_alloc();
     if (!format || !packet || !decoded) {
         error = "out of memory";
         return true;
@@ -200,49 +196,49 @@ bool FfmpegMovie::OpenFile(const std::string& path, std::string& error)
     format->interrupt_callback.callback = &FfmpegMovie::Interrupt;
     format->interrupt_callback.opaque = this;
     AVDictionary* settings = nullptr;
-    av_dict_set(&settings, "protocol_whitelist", "file", 0);
-    av_dict_set(&settings, "format_whitelist", kContainerFormats, 0);
+    Av().av_dict_set(&settings, "protocol_whitelist", "file", 0);
+    Av().av_dict_set(&settings, "format_whitelist", kContainerFormats, 0);
     // The "file:" prefix keeps a colon in the path from naming another protocol.
     const std::string url = "file:" + path;
-    int result = avformat_open_input(&format, url.c_str(), nullptr, &settings);
-    av_dict_free(&settings);
+    int result = Av().avformat_open_input(&format, url.c_str(), nullptr, &settings);
+    Av().av_dict_free(&settings);
     if (result < 0) {
         error = ErrorText(result);
         return true;
     }
-    result = avformat_find_stream_info(format, nullptr);
+    result = Av().avformat_find_stream_info(format, nullptr);
     if (result < 0) {
         error = ErrorText(result);
         return true;
     }
     for (unsigned i = 0; i < format->nb_streams; ++i)
         format->streams[i]->discard = AVDISCARD_ALL;
-    const int video = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    const int video = Av().av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (video >= 0 && !OpenDecoder(video, videoCodec)) {
         videoIndex = video;
-        const AVRational rate = av_guess_frame_rate(format, format->streams[video], nullptr);
+        const AVRational rate = Av().av_guess_frame_rate(format, format->streams[video], nullptr);
         if (rate.num > 0 && rate.den > 0)
-            pictureUs = std::clamp<int64_t>(av_rescale_q(1, av_inv_q(rate), kMicroseconds), 1000, 1000000);
+            pictureUs = std::clamp<int64_t>(Av().av_rescale_q(1, av_inv_q(rate), kMicroseconds), 1000, 1000000);
         // The shape is read before the decoding thread starts; the demuxer owns the stream after.
-        AVRational sample = av_guess_sample_aspect_ratio(format, format->streams[video], nullptr);
+        AVRational sample = Av().av_guess_sample_aspect_ratio(format, format->streams[video], nullptr);
         if (sample.num <= 0 || sample.den <= 0)
             sample = AVRational{1, 1};
         pictureWidth = std::max(videoCodec->width, 0);
         pictureHeight = std::max(videoCodec->height, 0);
         if (videoCodec->width > 0 && videoCodec->height > 0) {
-            av_reduce(&shape.num, &shape.den, int64_t(videoCodec->width) * sample.num,
+            Av().av_reduce(&shape.num, &shape.den, int64_t(videoCodec->width) * sample.num,
                       int64_t(videoCodec->height) * sample.den, 1 << 30);
         }
         const int64_t bytes = int64_t(std::max(videoCodec->width, 1)) * std::max(videoCodec->height, 1) * 2;
         picturesMost = static_cast<size_t>(std::clamp<int64_t>(kPictureBytesMost / bytes, int64_t(kPicturesWanted),
                                                                int64_t(kPicturesMost)));
     }
-    const int audio = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, video, nullptr, 0);
+    const int audio = Av().av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, video, nullptr, 0);
     if (audio >= 0) {
         voice = std::make_unique<MovieSound>(options.device ? options.device : audio::OpenDefaultDevice());
         if (voice->GetRate() > 0 && !OpenDecoder(audio, audioCodec)) {
             if (OpenResampler()) {
-                avcodec_free_context(&audioCodec);
+                Av().avcodec_free_context(&audioCodec);
                 format->streams[audio]->discard = AVDISCARD_ALL;
             } else {
                 audioIndex = audio;
@@ -255,7 +251,7 @@ bool FfmpegMovie::OpenFile(const std::string& path, std::string& error)
         return true;
     }
     if (format->start_time != AV_NOPTS_VALUE)
-        originUs = av_rescale_q(format->start_time, AVRational{1, AV_TIME_BASE}, kMicroseconds);
+        originUs = Av().av_rescale_q(format->start_time, AVRational{1, AV_TIME_BASE}, kMicroseconds);
 
     // The first picture and a little sound are decoded here, so a file that opens but decodes
     // to nothing fails now rather than as an empty movie.
@@ -279,19 +275,19 @@ bool FfmpegMovie::OpenFile(const std::string& path, std::string& error)
 bool FfmpegMovie::OpenDecoder(int index, AVCodecContext*& codec)
 {
     AVStream* stream = format->streams[index];
-    const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+    const AVCodec* decoder = Av().avcodec_find_decoder(stream->codecpar->codec_id);
     if (!decoder)
         return true;
-    codec = avcodec_alloc_context3(decoder);
-    if (!codec || avcodec_parameters_to_context(codec, stream->codecpar) < 0) {
-        avcodec_free_context(&codec);
+    codec = Av().avcodec_alloc_context3(decoder);
+    if (!codec || Av().avcodec_parameters_to_context(codec, stream->codecpar) < 0) {
+        Av().avcodec_free_context(&codec);
         return true;
     }
     codec->pkt_timebase = stream->time_base;
     // The movie's one decoding thread does all the work.
     codec->thread_count = 1;
-    if (avcodec_open2(codec, decoder, nullptr) < 0) {
-        avcodec_free_context(&codec);
+    if (Av().avcodec_open2(codec, decoder, nullptr) < 0) {
+        Av().avcodec_free_context(&codec);
         return true;
     }
     stream->discard = AVDISCARD_DEFAULT;
@@ -302,22 +298,22 @@ bool FfmpegMovie::OpenResampler()
 {
     AVChannelLayout in{};
     if (audioCodec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || audioCodec->ch_layout.nb_channels <= 0)
-        av_channel_layout_default(&in, std::max(audioCodec->ch_layout.nb_channels, 1));
-    else if (av_channel_layout_copy(&in, &audioCodec->ch_layout) < 0)
+        Av().av_channel_layout_default(&in, std::max(audioCodec->ch_layout.nb_channels, 1));
+    else if (Av().av_channel_layout_copy(&in, &audioCodec->ch_layout) < 0)
         return true;
     AVChannelLayout out{};
-    av_channel_layout_default(&out, 2);
+    Av().av_channel_layout_default(&out, 2);
     bool failed = audioCodec->sample_rate <= 0 ||
-        swr_alloc_set_opts2(&resampler, &out, AV_SAMPLE_FMT_S16, voice->GetRate(), &in, audioCodec->sample_fmt,
+        Av().swr_alloc_set_opts2(&resampler, &out, AV_SAMPLE_FMT_S16, voice->GetRate(), &in, audioCodec->sample_fmt,
                             audioCodec->sample_rate, 0, nullptr) < 0;
     // Mono sound is heard at its own level from both sides, not 3 dB down as a centre channel.
     if (!failed && in.nb_channels == 1) {
         const double both[2] = {1.0, 1.0};
-        failed = swr_set_matrix(resampler, both, 1) < 0;
+        failed = Av().swr_set_matrix(resampler, both, 1) < 0;
     }
-    failed = failed || swr_init(resampler) < 0;
-    av_channel_layout_uninit(&in);
-    av_channel_layout_uninit(&out);
+    failed = failed || Av().swr_init(resampler) < 0;
+    Av().av_channel_layout_uninit(&in);
+    Av().av_channel_layout_uninit(&out);
     return failed;
 }
 
@@ -357,7 +353,7 @@ void FfmpegMovie::Run()
 
 void FfmpegMovie::Step()
 {
-    const int result = av_read_frame(format, packet);
+    const int result = Av().av_read_frame(format, packet);
     if (result == AVERROR(EAGAIN))
         return;
     if (result < 0) {
@@ -374,7 +370,7 @@ void FfmpegMovie::Step()
         DecodeVideo(packet);
     else if (packet->stream_index == audioIndex)
         DecodeAudio(packet);
-    av_packet_unref(packet);
+    Av().av_packet_unref(packet);
     if (errorsInRow > kErrorsMost)
         FinishInput();
 }
@@ -387,12 +383,12 @@ void FfmpegMovie::FinishInput()
         DecodeAudio(nullptr);
     if (resampler && sound) {
         // What the resampler still holds.
-        const int count = swr_get_out_samples(resampler, 0);
+        const int count = Av().swr_get_out_samples(resampler, 0);
         if (count > 0) {
             PcmChunk chunk;
             chunk.samples.resize(size_t(count) * 2);
             uint8_t* out[1] = {reinterpret_cast<uint8_t*>(chunk.samples.data())};
-            const int got = swr_convert(resampler, out, count, nullptr, 0);
+            const int got = Av().swr_convert(resampler, out, count, nullptr, 0);
             if (got > 0) {
                 chunk.samples.resize(size_t(got) * 2);
                 chunk.startUs = soundBaseUs + soundFramesSinceBase * 1000000 / voice->GetRate();
@@ -422,17 +418,17 @@ bool FfmpegMovie::CountError(int result)
 
 void FfmpegMovie::DecodeVideo(const AVPacket* input)
 {
-    if (CountError(avcodec_send_packet(videoCodec, input)) && input)
+    if (CountError(Av().avcodec_send_packet(videoCodec, input)) && input)
         return;
     for (;;) {
-        AVFrame* frame = av_frame_alloc();
+        AVFrame* frame = Av().av_frame_alloc();
         if (!frame) {
             errorsInRow = kErrorsMost + 1;
             return;
         }
-        const int result = avcodec_receive_frame(videoCodec, frame);
+        const int result = Av().avcodec_receive_frame(videoCodec, frame);
         if (result < 0) {
-            av_frame_free(&frame);
+            Av().av_frame_free(&frame);
             CountError(result);
             return;
         }
@@ -444,7 +440,7 @@ void FfmpegMovie::PushPicture(AVFrame* frame)
 {
     int64_t us = nextPictureUs;
     if (frame->best_effort_timestamp != AV_NOPTS_VALUE)
-        us = av_rescale_q(frame->best_effort_timestamp, format->streams[videoIndex]->time_base, kMicroseconds) - originUs;
+        us = Av().av_rescale_q(frame->best_effort_timestamp, format->streams[videoIndex]->time_base, kMicroseconds) - originUs;
     nextPictureUs = us + pictureUs;
     {
         std::lock_guard<std::mutex> guard(lock);
@@ -455,23 +451,23 @@ void FfmpegMovie::PushPicture(AVFrame* frame)
 
 void FfmpegMovie::DecodeAudio(const AVPacket* input)
 {
-    if (CountError(avcodec_send_packet(audioCodec, input)) && input)
+    if (CountError(Av().avcodec_send_packet(audioCodec, input)) && input)
         return;
     for (;;) {
-        const int result = avcodec_receive_frame(audioCodec, decoded);
+        const int result = Av().avcodec_receive_frame(audioCodec, decoded);
         if (result < 0) {
             CountError(result);
             return;
         }
         PushSound(decoded);
-        av_frame_unref(decoded);
+        Av().av_frame_unref(decoded);
     }
 }
 
 void FfmpegMovie::PushSound(const AVFrame* frame)
 {
     const int rate = voice->GetRate();
-    const int count = swr_get_out_samples(resampler, frame->nb_samples);
+    const int count = Av().swr_get_out_samples(resampler, frame->nb_samples);
     if (count <= 0)
         return;
     PcmChunk chunk;
@@ -481,14 +477,14 @@ void FfmpegMovie::PushSound(const AVFrame* frame)
         return;
     }
     uint8_t* out[1] = {reinterpret_cast<uint8_t*>(chunk.samples.data())};
-    const int got = swr_convert(resampler, out, count, const_cast<const uint8_t**>(frame->extended_data),
+    const int got = Av().swr_convert(resampler, out, count, const_cast<const uint8_t**>(frame->extended_data),
                                 frame->nb_samples);
     if (got <= 0)
         return;
     chunk.samples.resize(size_t(got) * 2);
     int64_t expected = soundBaseUs + soundFramesSinceBase * 1000000 / rate;
     if (frame->best_effort_timestamp != AV_NOPTS_VALUE) {
-        const int64_t us = av_rescale_q(frame->best_effort_timestamp, format->streams[audioIndex]->time_base,
+        const int64_t us = Av().av_rescale_q(frame->best_effort_timestamp, format->streams[audioIndex]->time_base,
                                         kMicroseconds) - originUs;
         if (!soundTimed || std::abs(us - expected) > kSoundJumpUs) {
             soundBaseUs = us;
@@ -601,7 +597,7 @@ void FfmpegMovie::ShowDue(int64_t clock)
     {
         std::lock_guard<std::mutex> guard(lock);
         while (!pictures.empty() && pictures.front().us <= clock) {
-            av_frame_free(&due);
+            Av().av_frame_free(&due);
             ++picturesTaken;
             due = pictures.front().frame;
             dueUs = pictures.front().us;
@@ -610,7 +606,7 @@ void FfmpegMovie::ShowDue(int64_t clock)
     }
     if (!due)
         return;
-    av_frame_free(&current);
+    Av().av_frame_free(&current);
     current = due;
     currentUs = dueUs;
     newPicture = true;
@@ -635,8 +631,13 @@ void FfmpegMovie::Draw(unsigned char* pixels, int width, int height, int pitch, 
 
 std::unique_ptr<Movie> Movie::Open(const std::string& nativePath, Options options, std::string* error)
 {
-    auto movie = std::make_unique<FfmpegMovie>(std::move(options));
     std::string why;
+    if (LoadFfmpeg(why)) {
+        if (error)
+            *error = why;
+        return nullptr;
+    }
+    auto movie = std::make_unique<FfmpegMovie>(std::move(options));
     if (movie->OpenFile(nativePath, why)) {
         if (error)
             *error = why;

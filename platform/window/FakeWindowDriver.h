@@ -50,6 +50,8 @@ class FakeWindowDriver : public WindowDriver {
     PostKey(top, virtualKey, down, false, alt, ctrl, 0);
   }
   void Mouse(WindowHandle top, std::uint32_t message, int x, int y) { PostInput(top, message, 0, MakeLParam(x, y)); }
+  // The desktop lost the window's pixels, as an expose of the SDL driver.
+  void Expose(WindowHandle window) { MarkRepaint(window); }
   // Runs every queued message (and the timers that fall due).
   void Drain();
 

@@ -28,6 +28,8 @@ struct NativeWindow {
   // A child's picture (outer size, B, G, R, A) and whether it must be painted again.
   std::vector<unsigned char> picture;
   bool invalid = true;
+  // A top-level window's picture must be presented again (TakeRepaint).
+  bool repaint = true;
   std::unique_ptr<WindowDriver::Extra> extra;
 };
 

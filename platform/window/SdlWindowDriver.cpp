@@ -98,7 +98,8 @@ SdlWindowDriver::SdlWindowDriver() {
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   // The software present writes SDL's plain framebuffer: a texture behind the window surface would
-  // make SDL recreate the desktop window (as a GL one) at the first present.
+  // start a GL driver (on llvmpipe a rasteriser thread per core, some 90 MiB) and make SDL recreate
+  // the desktop window (as a GL one) at the first present.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // Long compositions arrive whole (SDL_TEXTEDITING_EXT) instead of cut to 32 bytes.
   SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
@@ -365,6 +366,7 @@ void SdlWindowDriver::Handle(const SDL_Event& event) {
           window->maximized = window->minimized = false;
           PostNative(window, WM_SIZE, SIZE_RESTORED, MakeLParam(window->rect.Width(), window->rect.Height()));
           break;
+        case SDL_WINDOWEVENT_EXPOSED: MarkRepaint(window); break;
         case SDL_WINDOWEVENT_FOCUS_GAINED: PostNative(window, WM_SETFOCUS, 0, 0); break;
         case SDL_WINDOWEVENT_FOCUS_LOST: PostNative(window, WM_KILLFOCUS, 0, 0); break;
         default: break;

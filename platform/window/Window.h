@@ -376,6 +376,10 @@ class WindowDriver {
   void ComposeChildren(WindowHandle top, const Canvas& target);
   void VisitChildren(WindowHandle top, const std::function<void(int x, int y, const Canvas& picture)>& visit);
   bool HasVisibleChildren(WindowHandle top) const;
+  // Whether top must be presented again though the engine drew nothing new: the desktop lost its
+  // pixels (an expose), or a child changed (made, destroyed, moved, shown, hidden, restyled or
+  // invalidated, also while it was painted). The answer clears it; a new window starts with it.
+  bool TakeRepaint(WindowHandle top);
 
   // Timers: WM_TIMER is posted to the window every `interval` ms (platform/os clock) while the
   // queue is otherwise empty; setting an id again restarts it. Destroying the window kills them.
@@ -412,6 +416,8 @@ class WindowDriver {
   void PostNative(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam);  // merges mouse moves
   NativeWindow* Find(WindowHandle window) const;
   const std::map<NativeWindow*, std::unique_ptr<NativeWindow>>& Windows() const;
+  // Marks the top-level window of window (itself when it is one) for TakeRepaint.
+  void MarkRepaint(WindowHandle window);
 
  private:
   void Paint(NativeWindow& window);

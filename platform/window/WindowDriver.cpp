@@ -88,6 +88,7 @@ WindowHandle WindowDriver::Create(const std::string& className, const std::strin
   NativeWindow* handle = window.get();
   if (NativeCreate(*handle)) return nullptr;
   state->windows.emplace(handle, std::move(window));
+  MarkRepaint(handle);
   CreateInfo info{createParam};
   if (Send(handle, WM_CREATE, 0, reinterpret_cast<LParam>(&info)) == -1) {
     NativeDestroy(*handle);
@@ -106,6 +107,7 @@ void WindowDriver::Destroy(WindowHandle window) {
       break;
     }
   if (state->capture == window) state->capture = nullptr;
+  MarkRepaint(window);
   Send(window, WM_DESTROY, 0, 0);
   if (!Find(window)) return;  // the procedure destroyed it already
   std::vector<WindowHandle> children;
@@ -252,6 +254,7 @@ void WindowDriver::SetStyle(WindowHandle window, std::uint32_t style) {
   NativeWindow* native = Find(window);
   if (!native) return;
   native->style = style;
+  MarkRepaint(window);
   NativeUpdate(*native, true);
 }
 
@@ -264,6 +267,7 @@ void WindowDriver::Place(WindowHandle window, ZOrder order, int x, int y, int wi
   if (order == ZOrder::NotTopmost) native->topmost = false;
   if (show) native->visible = true;
   native->maximized = native->minimized = false;
+  MarkRepaint(window);
   NativeUpdate(*native, false);
 }
 
@@ -273,6 +277,7 @@ void WindowDriver::Show(WindowHandle window, int showCommand) {
   native->visible = showCommand != SW_HIDE;
   native->maximized = showCommand == SW_SHOWMAXIMIZED;
   native->minimized = showCommand == SW_SHOWMINIMIZED;
+  MarkRepaint(window);
   NativeUpdate(*native, false);
 }
 
@@ -400,6 +405,19 @@ TextFont* WindowDriver::GetDefaultFont() {
 
 void WindowDriver::Invalidate(WindowHandle window) {
   if (NativeWindow* native = Find(window)) native->invalid = true;
+  MarkRepaint(window);
+}
+
+void WindowDriver::MarkRepaint(WindowHandle window) {
+  if (NativeWindow* top = Find(GetTopLevel(window))) top->repaint = true;
+}
+
+bool WindowDriver::TakeRepaint(WindowHandle top) {
+  NativeWindow* native = Find(top);
+  if (!native) return false;
+  const bool repaint = native->repaint;
+  native->repaint = false;
+  return repaint;
 }
 
 void WindowDriver::SetTimer(WindowHandle window, std::uintptr_t id, std::uint32_t interval) {

@@ -61,6 +61,26 @@ TEST_F(AnimationLayerTest, FramesFollowTheClockAndTheEndMarkerLoops)
     }
 }
 
+TEST_F(AnimationLayerTest, ChangedWhenAnotherFrameIsDueOrTheShownOneChanges)
+{
+    auto second = F("F2");
+    animation.SetFirstFrame(F("F1"));
+    animation.AddFrame(second, 100);
+    animation.AddFrame(nullptr, 200);
+    EXPECT_EQ(At(10), "F1");
+    animation.TakeChanged();
+    os::SetManualClock(true, 0xFFFFFF00u + 90);
+    EXPECT_FALSE(animation.TakeChanged()) << "the same frame";
+    os::SetManualClock(true, 0xFFFFFF00u + 120);
+    EXPECT_TRUE(animation.TakeChanged()) << "the next frame is due";
+    EXPECT_EQ(At(130), "F2");
+    EXPECT_FALSE(animation.TakeChanged());
+    second->SetAlpha(10);
+    EXPECT_TRUE(animation.TakeChanged()) << "the shown frame changed";
+    os::SetManualClock(true, 0xFFFFFF00u + 210);
+    EXPECT_TRUE(animation.TakeChanged()) << "the cycle starts again";
+}
+
 TEST_F(AnimationLayerTest, WithoutEndMarkerNothingShowsFromTheLastFrameOn)
 {
     animation.SetFirstFrame(F("F1"));

@@ -142,6 +142,45 @@ TEST(DisplayObjectTest, SettersMarkOnlyChangesAndRotationKeepsItsSign)
     EXPECT_EQ(s.StoredDirty(), IDisplayObject::DIRTY_MATRIX | IDisplayObject::DIRTY_CONTENT);
 }
 
+TEST(DisplayObjectTest, EveryChangeOfTheLookIsTakenOnceAndRepeatedValuesAreNot)
+{
+    struct Case {
+        const char* name;
+        void (*change)(IDisplayObject&);
+        bool changed;
+    };
+    const Case cases[] = {
+        {"left", [](IDisplayObject& o) { o.SetLeft(4); }, true},
+        {"same left", [](IDisplayObject& o) { o.SetLeft(0); }, false},
+        {"anchor", [](IDisplayObject& o) { o.SetAnchorY(2); }, true},
+        {"scale", [](IDisplayObject& o) { o.SetXScale(0x8000); }, true},
+        {"rotation", [](IDisplayObject& o) { o.SetRotate(30); }, true},
+        {"full turn", [](IDisplayObject& o) { o.SetRotate(360); }, false},
+        {"mirror", [](IDisplayObject& o) { o.SetReverseY(true); }, true},
+        {"clip", [](IDisplayObject& o) { o.SetClip(CRect(0, 0, 2, 2, true)); }, true},
+        {"alpha", [](IDisplayObject& o) { o.SetAlpha(128); }, true},
+        {"same alpha", [](IDisplayObject& o) { o.SetAlpha(255); }, false},
+        {"hidden", [](IDisplayObject& o) { o.SetVisible(false); }, true},
+        {"still visible", [](IDisplayObject& o) { o.SetVisible(true); }, false},
+        {"layer mode", [](IDisplayObject& o) { o.SetLayerMode(IDisplayObject::LAYERMODE_ADD); }, true},
+        {"drawn only", [](IDisplayObject& o) { o.Draw(CMatrix2D(), 255.0f); }, false},
+    };
+    for (const Case& c : cases) {
+        CDisplayObject o;
+        EXPECT_TRUE(o.TakeChanged()) << "a new object, before " << c.name;
+        EXPECT_FALSE(o.TakeChanged()) << "asked twice, before " << c.name;
+        c.change(o);
+        EXPECT_EQ(o.TakeChanged(), c.changed) << c.name;
+        EXPECT_FALSE(o.TakeChanged()) << "after " << c.name;
+    }
+
+    CDisplayObject o;
+    o.TakeChanged();
+    std::unique_ptr<IDisplayObject> copy(o.Clone(true));
+    EXPECT_TRUE(copy->TakeChanged());
+    EXPECT_EQ(copy->GetDirtyFlags(), o.GetDirtyFlags());
+}
+
 TEST(DisplayObjectTest, DirtyFlagsAreHiddenWhileTheObjectCannotBeSeen)
 {
     CDisplayObject o;

@@ -1,6 +1,8 @@
 #include "tests/GRAPHICS/StageFixture.h"
 
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <random>
 
 #include "GRAPHICS/Win32/CDxLayer.h"
@@ -129,6 +131,38 @@ TEST_F(StageTest, AResizedDeviceWindowShowsTheSidePictureOverTheWholeOfEachNewBa
     EXPECT_EQ(Pixel(shot, 70, 30) & 0xFFFFFF, 0x102030u);
 }
 
+// A lost device is asked again at every frame start, changed or not, and once it is reset the
+// frame is drawn whole; after that unchanged frames rest again.
+TEST_F(StageTest, ALostDeviceKeepsFramesComingUntilItIsBack)
+{
+    gl::FakeDevices devices;
+    Make(64, 48, 64, 48);
+    gl::FakeDevice& fake = *devices.last;
+    auto& device = dynamic_cast<CDxRenderer&>(*stage->renderer->GetCurrentRenderer());
+    PutLayer("bg", 64, 48, 0x808080);
+    stage->EndTransition();
+    for (int i = 0; i < 3; ++i) {
+        Frame();
+    }
+    const int presents = fake.presents;
+    Frame();
+    ASSERT_EQ(fake.presents, presents) << "an unchanged frame";
+
+    fake.Lose(2);
+    stage->Invalidate();
+    Frame();  // the present finds the device lost
+    ASSERT_TRUE(device.IsDeviceLost());
+    Frame();  // two answers of "lost"
+    Frame();
+    EXPECT_EQ(fake.resets, 0);
+    Frame();  // "not reset": reset, then drawn whole
+    EXPECT_EQ(fake.resets, 1);
+    EXPECT_FALSE(device.IsDeviceLost());
+    EXPECT_EQ(fake.presents, presents + 1);
+    Frame();
+    EXPECT_EQ(fake.presents, presents + 1) << "unchanged again";
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, StageChoice,
                          ::testing::Values(ChoiceCase{"device", false, gl::Result::kOk, false},
                                            ChoiceCase{"rasterizer", false, gl::Result::kSoftwareRasterizer, true},
@@ -190,6 +224,70 @@ TEST_F(StageTest, EndTransitionFlipsEvenWithoutATransitionAndDropsTheRuleMask)
     stage->EndTransition();
     EXPECT_EQ(stage->transitionMode, 0);
     EXPECT_EQ(stage->screenLayer->GetMaskSurface(), nullptr);
+}
+
+// After a frame in which nothing changed the back buffer keeps a mark put into it: the frame was
+// neither drawn nor presented. Anything that changes the picture brings the drawing back.
+TEST_F(StageTest, OnlyFramesWithAVisibleChangeAreDrawn)
+{
+    const unsigned kMark = 0x00123456u;
+    struct Case {
+        const char* name;
+        std::function<void(CStage&, ILayer&)> change;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"nothing", [](CStage&, ILayer&) {}, false},
+        {"alpha of a shown layer", [](CStage&, ILayer& layer) { layer.SetAlpha(200); }, true},
+        {"the same alpha again", [](CStage&, ILayer& layer) { layer.SetAlpha(200); }, false},
+        {"pixels written in place", [](CStage&, ILayer& layer) { dynamic_cast<CDisplayObject&>(layer).MarkContentDirty(); },
+         true},
+        {"a staged layer", [this](CStage&, ILayer&) { PutLayer("later", 4, 4, 0xFF, 32); }, false},
+        {"the flip", [](CStage& s, ILayer&) { s.EndTransition(); }, true},
+        {"a flip of nothing", [](CStage& s, ILayer&) { s.EndTransition(); }, true},
+        {"a message layer", [](CStage& s, ILayer&) { s.SelectMessageLayer("msg", 0); }, true},
+        {"a resize", [](CStage& s, ILayer&) { s.OnResize(); }, true},
+        {"a lost window", [](CStage& s, ILayer&) { s.Invalidate(); }, true},
+        {"the first frame after a movie", [](CStage& s, ILayer&) { s.clearFrames = 1; }, true},
+        {"a running transition", [](CStage& s, ILayer&) { s.transitionMode = CStage::TRANSITION_CROSSFADE; }, true},
+        {"the transition still runs", [](CStage&, ILayer&) {}, true},
+        {"its end", [](CStage& s, ILayer&) { s.EndTransition(); }, true},
+    };
+    Make(64, 48, 64, 48);
+    std::shared_ptr<ILayer> layer = PutLayer("bg", 64, 48, 0x808080);
+    stage->EndTransition();
+    for (int i = 0; i < 3; ++i) {
+        Frame();
+    }
+    for (const Case& c : cases) {
+        BackBuffer().GetRow(0)[0] = 0x56;
+        BackBuffer().GetRow(0)[1] = 0x34;
+        BackBuffer().GetRow(0)[2] = 0x12;
+        const int drawn = stage->renderCount;
+        c.change(*stage, *layer);
+        Frame();
+        EXPECT_EQ(stage->renderCount - drawn, c.drawn ? 1 : 0) << c.name;
+        EXPECT_EQ((Pixel(BackBuffer(), 0, 0) & 0xFFFFFFu) == kMark, !c.drawn) << c.name;
+    }
+
+    // A late frame (updated, not rendered) leaves its change to the next drawn one.
+    const int drawn = stage->renderCount;
+    layer->SetLeft(1);
+    stage->Update();
+    Frame();
+    EXPECT_EQ(stage->renderCount - drawn, 1);
+}
+
+TEST_F(StageTest, EveryFrameIsDrawnWhenTheTestSwitchAsksForIt)
+{
+    setenv("TALIVEN_DRAW_EVERY_FRAME", "1", 1);
+    Make(64, 48, 64, 48);
+    unsetenv("TALIVEN_DRAW_EVERY_FRAME");
+    for (int i = 0; i < 4; ++i) {
+        Frame();
+    }
+    EXPECT_EQ(stage->renderCount, 4);
+    EXPECT_EQ(stage->unchangedCount, 0);
 }
 
 class StageScreenshot : public StageTest {

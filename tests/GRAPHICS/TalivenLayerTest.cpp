@@ -173,6 +173,41 @@ TEST_F(TalivenLayerTest, SettersWriteBothPagesAndAttributesOnlyTheNext)
     EXPECT_FLOAT_EQ(dynamic_cast<CDisplayObject*>(leaf->GetNextContent())->GetWorld().tx, 12.0f);
 }
 
+TEST_F(TalivenLayerTest, ChangesCountOnTheShownPageOfWhatCanBeSeen)
+{
+    auto leaf = Leaf("a");
+    root.SetChild("g.a", leaf);
+    root.Flip();
+    EXPECT_TRUE(root.TakeChanged());
+    EXPECT_FALSE(root.TakeChanged());
+
+    leaf->SetTop(3);
+    EXPECT_TRUE(root.TakeChanged()) << "a change of a shown leaf";
+    EXPECT_FALSE(root.TakeChanged());
+
+    root.SetChild("b", Leaf("b"));
+    leaf->ApplyAttributes({{"left", "5"}});
+    EXPECT_FALSE(root.TakeChanged()) << "the next page only";
+    root.Flip();
+    EXPECT_TRUE(root.TakeChanged()) << "the flip shows it";
+    EXPECT_FALSE(root.TakeChanged());
+    root.Flip();
+    EXPECT_FALSE(root.TakeChanged()) << "a flip of joined pages";
+
+    auto* group = root.GetChild("g");
+    group->SetVisible(false);
+    EXPECT_TRUE(root.TakeChanged());
+    leaf->SetTop(8);
+    EXPECT_FALSE(root.TakeChanged()) << "inside a hidden group";
+    group->SetVisible(true);
+    EXPECT_TRUE(root.TakeChanged());
+    EXPECT_FALSE(root.TakeChanged());
+
+    root.SetChild("g", nullptr);
+    root.Flip();
+    EXPECT_TRUE(root.TakeChanged()) << "a removal";
+}
+
 TEST_F(TalivenLayerTest, TextContentIsNeverSplit)
 {
     auto text = std::make_shared<Marker>(&drawn, "text");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <random>
 
@@ -145,6 +146,33 @@ TEST_F(MainWindowTest, SizeMessagesReachTheInterpreter) {
   Run();
   EXPECT_EQ(Interpreter().stage->resizeCount, 2);  // the restore and the full-screen switch
   EXPECT_TRUE(window->IsFullScreen());
+}
+
+// A frame in which nothing changed is not drawn; lost window pixels, a new size and every change
+// of a child window shown over the frame bring one drawn frame each.
+TEST_F(MainWindowTest, LostPixelsResizesAndChildWindowsAreDrawnAgain) {
+  ASSERT_FALSE(Create());
+  CStage& stage = *Interpreter().stage;
+  auto drawnBy = [&](const std::function<void()>& change) {
+    for (int i = 0; i < 3; ++i) window->Render();
+    const int before = stage.renderCount;
+    change();
+    window->Render();
+    window->Render();
+    return stage.renderCount - before;
+  };
+  const WindowHandle top = window->GetHandle();
+  WindowHandle child = nullptr;
+  EXPECT_EQ(drawnBy([] {}), 0);
+  EXPECT_EQ(drawnBy([&] { fake->Send(top, WM_SIZE, SIZE_RESTORED, 0); }), 1);
+  EXPECT_EQ(drawnBy([&] { fake->Send(top, WM_SIZE, SIZE_MINIMIZED, 0); }), 1);
+  EXPECT_EQ(drawnBy([&] { fake->Expose(top); }), 1);
+  EXPECT_EQ(drawnBy([&] { child = fake->Create("BUTTON", "OK", WS_CHILD | WS_VISIBLE, 10, 10, 60, 20, top, nullptr); }), 1);
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(drawnBy([&] { fake->Invalidate(child); }), 1);
+  EXPECT_EQ(drawnBy([&] { fake->Place(child, ZOrder::Keep, 20, 10, 60, 20, false); }), 1);
+  EXPECT_EQ(drawnBy([&] { fake->Show(child, SW_HIDE); }), 1);
+  EXPECT_EQ(drawnBy([&] { fake->Destroy(child); }), 1);
 }
 
 TEST_F(MainWindowTest, WheelFeedsOnlyWholeNotches) {

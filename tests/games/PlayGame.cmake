@@ -1,8 +1,9 @@
 # Plays one game: GAME_DIR (with expected.txt), ENGINE (the taliven binary), WORK_DIR (scratch).
-# With RENDERERS on, the game is played three times instead, each in a folder of its own below
-# WORK_DIR: on the device renderer (forced onto a software rasteriser), with -fsr, and with a GL
-# that cannot make the device's context (the engine falls back to software); every play must print
-# expected.txt, and their screenshots must be the same files byte for byte.
+# With RENDERERS on, the game is played four times instead, each in a folder of its own below
+# WORK_DIR: on the device renderer (forced onto a software rasteriser), with -fsr, with a GL that
+# cannot make the device's context (the engine falls back to software), and with -fsr drawing every
+# frame (TALIVEN_DRAW_EVERY_FRAME=1; the others leave frames in which nothing changed undrawn);
+# every play must print expected.txt, and their screenshots must be the same files byte for byte.
 get_filename_component(engine_name ${ENGINE} NAME)
 set(pixels ${GAME_DIR}/pixels.py)
 # A file "runs" holding N plays the game N times in the same folder (saves carry over); the
@@ -93,11 +94,12 @@ play(${WORK_DIR}/fallback "TALIVEN_FORCE_GL=1;TALIVEN_GL_DEBUG=1;MESA_GL_VERSION
 if(NOT fallback_errors MATCHES "gl: no device: ")
   message(FATAL_ERROR "a GL 3.0 context still made the device renderer:\n${fallback_errors}")
 endif()
+play(${WORK_DIR}/every_frame "TALIVEN_DRAW_EVERY_FRAME=1" "-fsr" every_frame_errors every_frame_shots)
 
 if(NOT software_shots)
   message(FATAL_ERROR "the game took no screenshots")
 endif()
-foreach(variant device fallback)
+foreach(variant device fallback every_frame)
   if(NOT ${variant}_shots STREQUAL software_shots)
     message(FATAL_ERROR "${variant} wrote the screenshots ${${variant}_shots}, software ${software_shots}")
   endif()

@@ -13,7 +13,8 @@ foreach(game_dir ${game_dirs})
             -DWORK_DIR=${PROJECT_BINARY_DIR}/games-played/${game} -DPYTHON=${TALIVEN_PYTHON} -P ${TALIVEN_TEST_DIR}/PlayGame.cmake)
   set_tests_properties(game_${game} PROPERTIES TIMEOUT 60
     ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;${ENGINE_RUN_ENVIRONMENT}")
-  # A game that takes screenshots is played on each renderer too, and they must agree to the byte.
+  # A game that takes screenshots is played on each renderer and drawing every frame too, and they
+  # must agree to the byte.
   file(GLOB scripts ${game_dir}/*.iet)
   set(shots "")
   foreach(script ${scripts})

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
 #include "MemorySound.h"
 #include "platform/audio/Audio.h"
 #include "sound/Win32/CDxSound.h"
@@ -281,6 +286,29 @@ TEST(DxSoundFactoryTest, MakesIndependentPlayers)
     b.reset();
     device->Step(4);
     EXPECT_EQ(device->TakeOutput()[0], Output8(0xA0));  // a dropped player is silent at once
+}
+
+// The disk driver starts its file when the device opens: not for the factory, only for its first
+// player, and only once.
+TEST(DxSoundFactoryTest, TheDefaultDeviceOpensWithTheFirstPlayer)
+{
+    namespace fs = std::filesystem;
+    const fs::path recording = fs::temp_directory_path() / ("taliven-factory-" + std::to_string(::getpid()) + ".raw");
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+    ::setenv("SDL_DISKAUDIOFILE", recording.c_str(), 1);
+    {
+        CDxSoundFactory factory(nullptr);
+        EXPECT_FALSE(fs::exists(recording));
+        auto first = factory.Create();
+        ASSERT_TRUE(fs::exists(recording));
+        fs::remove(recording);
+        first.reset();
+        auto second = factory.Create();
+        EXPECT_FALSE(fs::exists(recording)) << "opened again";
+    }
+    ::unsetenv("SDL_AUDIODRIVER");
+    ::unsetenv("SDL_DISKAUDIOFILE");
+    fs::remove(recording);
 }
 
 } // namespace

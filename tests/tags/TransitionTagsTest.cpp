@@ -59,6 +59,15 @@ TEST_F(TransitionTags, CrossfadeRunsItsTweenThenFlipsAndResumes)
     EXPECT_EQ(Status(), CTaliven::STATUS_STOP);
 }
 
+TEST_F(TransitionTags, ARunningTransitionDiesWithTheInterpreter)
+{
+    Stage();
+    Run("trans", {{"type", "1"}, {"time", "100"}});
+    taliven.reset();
+    UpdateAllTweens(1000);  // would fade the deleted graphics system's screen layer
+    UpdateAllTweens(1200);
+}
+
 TEST_F(TransitionTags, InputChoosesWhetherTheTransitionCanBeCut)
 {
     struct Case {

@@ -134,6 +134,49 @@ TEST_F(TextTweenTest, ClearHidesTheOldPageAndAnEmptyListDeletesIt)
     EXPECT_TRUE(r->IsClearDone());
 }
 
+// What the graphics system asks before drawing a frame: new text, each step of a reveal or hide
+// and a new page change the picture; a drawn page that no tween moves does not.
+TEST_F(TextTweenTest, TextChangesThePictureUntilItsTweensRest)
+{
+    const CMatrix2D identity;
+    auto drawn = [&](CTextRenderer& r) {
+        const bool changed = r.TakeChanged();
+        r.Draw(identity, 255.0f);
+        return changed;
+    };
+    Glyphs("あいう");
+    auto r = Make();
+    EXPECT_TRUE(drawn(*r));
+    EXPECT_FALSE(drawn(*r));
+    r->Print("あい");
+    EXPECT_TRUE(drawn(*r)) << "printed";
+    EXPECT_FALSE(drawn(*r));
+
+    r->Print("う");
+    r->StartTweens({AlphaIn()}, true);
+    EXPECT_TRUE(drawn(*r)) << "revealed from alpha 0";
+    UpdateAllTweens(1000);
+    UpdateAllTweens(1100);
+    EXPECT_TRUE(drawn(*r)) << "half way";
+    UpdateAllTweens(1300);
+    EXPECT_TRUE(drawn(*r)) << "at the end";
+    UpdateAllTweens(1400);
+    EXPECT_FALSE(drawn(*r)) << "resting";
+
+    CTextRenderer::CTweenInfo out = AlphaIn();
+    out.out = true;
+    r->Clear({out});
+    EXPECT_TRUE(drawn(*r)) << "a new page";
+    UpdateAllTweens(1500);
+    UpdateAllTweens(1600);
+    EXPECT_TRUE(drawn(*r)) << "the old page fades";
+    r->ClearNow();
+    r->SetVisible(false);
+    EXPECT_TRUE(drawn(*r));
+    r->Print("あ");
+    EXPECT_FALSE(drawn(*r)) << "printed while hidden";
+}
+
 TEST_F(TextTweenTest, ParamNoneIsDoneAtOnce)
 {
     Glyphs("あ");

@@ -22,6 +22,11 @@ bool CDsVideo::Play(const std::string& name)
     if (path.empty()) {
         return true;
     }
+    // The sound device opens with the first movie (or sound) and stays open from then on, as the
+    // sound players keep it: reopened for each movie, a recording driver would start its file again.
+    if (!options.device) {
+        options.device = audio::OpenDefaultDevice();
+    }
     movie = video::Movie::Open(path, options);
     if (!movie) {
         return true;

@@ -11,6 +11,9 @@ CDxSoundFactory::CDxSoundFactory(void* gameWindow, std::shared_ptr<audio::Device
 
 std::shared_ptr<ISoundPlayer> CDxSoundFactory::Create()
 {
+    if (!device) {
+        device = audio::OpenDefaultDevice();
+    }
     return std::make_shared<CDxSound>(window, device);
 }
 
