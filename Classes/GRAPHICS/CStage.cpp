@@ -11,6 +11,7 @@
 #include "GRAPHICS/CPng.h"
 #include "GRAPHICS/CSurface.h"
 #include "GRAPHICS/CSurfaceFactory.h"
+#include "GRAPHICS/TweenRegistry.h"
 #include "GRAPHICS/Win32/CGdiRenderer.h"
 #include "app/CGameWindow.h"
 #include "app/CInput.h"
@@ -97,6 +98,10 @@ CStage::CStage(CGameWindow& gameWindow)
 
 CStage::~CStage()
 {
+    // No tween may reach a message layer, or the end action of its tag, after the stage.
+    while (!messageLayerTweens.empty()) {
+        StopMessageLayerTweens(messageLayerTweens.begin()->first);
+    }
     // The scene hands its surfaces back to the cache before the cache and loaders go.
     messages.reset();
     rootLayer.reset();
@@ -390,6 +395,9 @@ bool CStage::HasLayer(const std::string& id)
 
 void CStage::ResetLayers()
 {
+    while (!messageLayerTweens.empty()) {
+        StopMessageLayerTweens(messageLayerTweens.begin()->first);
+    }
     DeleteLayers("", nullptr);
     rootLayer->Flip();
     messageLayers.clear();
@@ -407,12 +415,50 @@ CLinkableTextRenderer& CStage::GetMessageRenderer()
 
 void CStage::SelectMessageLayer(const std::string& name, int layered)
 {
+    if (layered != 0 && messages->Find(name)) {
+        StopMessageLayerTweens(name);
+    }
     messages->charset = charset;
     messages->SelectMessageLayer(name, layered);
     if (std::find(messageLayers.begin(), messageLayers.end(), name) == messageLayers.end()) {
         messageLayers.push_back(name);
     }
     currentMessageLayer = name;
+}
+
+void CStage::AddMessageLayerTween(const std::string& name, unsigned id)
+{
+    std::set<unsigned>& ids = messageLayerTweens[name];
+    std::erase_if(ids, [](unsigned held) { return !IsTweenRegistered(held); });
+    ids.insert(id);
+}
+
+bool CStage::FinishMessageLayerTweens(const std::string& name)
+{
+    auto found = messageLayerTweens.find(name);
+    if (found == messageLayerTweens.end()) {
+        return false;
+    }
+    // An end action may start new tweens on the layer: they stay recorded.
+    const std::set<unsigned> ids = std::move(found->second);
+    messageLayerTweens.erase(found);
+    for (unsigned id : ids) {
+        FinishTween(id);
+    }
+    return true;
+}
+
+void CStage::StopMessageLayerTweens(const std::string& name)
+{
+    auto found = messageLayerTweens.find(name);
+    if (found == messageLayerTweens.end()) {
+        return;
+    }
+    const std::set<unsigned> ids = std::move(found->second);
+    messageLayerTweens.erase(found);
+    for (unsigned id : ids) {
+        StopTween(id);
+    }
 }
 
 } // namespace taliven

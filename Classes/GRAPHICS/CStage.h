@@ -1,6 +1,8 @@
 #pragma once
 
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -70,6 +72,13 @@ public:
     CMessageLayers& GetMessageLayers() { return *messages; }
     CLinkableTextRenderer& GetMessageRenderer();
     std::unique_ptr<CMessageLayers> messages;
+    // The tweens lytween runs on message layers, by name. They are stopped when a selection
+    // into or out of the scene replaces the layer's renderer, and when the layers are reset.
+    void AddMessageLayerTween(const std::string& name, unsigned id);
+    // Finishes the named layer's tweens and forgets them; false when it has none recorded.
+    bool FinishMessageLayerTweens(const std::string& name);
+    void StopMessageLayerTweens(const std::string& name);
+    std::map<std::string, std::set<unsigned>> messageLayerTweens;
     // The video object stands in too: only whether a movie covers the window.
     bool IsVideoOpen() const { return videoOpen; }
     void CloseVideo() { videoOpen = false; }

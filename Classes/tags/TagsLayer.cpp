@@ -13,13 +13,13 @@ namespace taliven {
 
 using tags::Attribute;
 using tags::Has;
+using tags::kLayerNotFound;
 using tags::Number;
 
 namespace {
 
 const char* const kFileNotFound = "%s(%d): [%s file=\"%s\"] 指定されたファイルは見つからないか、非対応形式です。";
 const char* const kMaskNotFound = "%s(%d): [%s mask=\"%s\"] 指定されたファイルは見つからないか、非対応形式です。";
-const char* const kLayerNotFound = "%s(%d): [%s id=\"%s\"] 指定されたレイヤーが見つかりません。";
 
 // Sides of a blank surface from a script; beyond this it is refused as a bad attribute.
 constexpr int kMaxBlankSide = 16384;

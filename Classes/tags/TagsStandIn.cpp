@@ -6,9 +6,6 @@ namespace taliven {
 // network): each accepts its tag and does nothing, so scenarios using them still run.
 
 void CTaliven::TagStandIn(CScriptBlock&, bool) {}
-void CTaliven::TagSetOnStandIn(CScriptBlock&, bool) {}
-void CTaliven::TagDelOnStandIn(CScriptBlock&, bool) {}
-void CTaliven::TagLinkResetStandIn(CScriptBlock&, bool) {}
 void CTaliven::TagHttpStandIn(CScriptBlock&, bool) {}
 
 } // namespace taliven
