@@ -155,9 +155,11 @@ void SdlWindowDriver::ReadKeyboard(bool down[256]) {
 
 bool SdlWindowDriver::GetCursorPos(int& x, int& y) {
   if (!videoReady) return true;
-  if (headless) {
-    // No desktop: the pointer lives in the focused window's client area.
-    SDL_Window* focus = SDL_GetMouseFocus();
+  // Over one of our windows (and always without a desktop) the pointer is read from the window's
+  // own motion events: SDL's X11 global query keeps a cached point until raw input events arrive,
+  // which synthetic (XTEST) input never sends.
+  SDL_Window* focus = SDL_GetMouseFocus();
+  if (headless || focus) {
     SDL_GetMouseState(&x, &y);
     if (focus) {
       int wx = 0, wy = 0;
