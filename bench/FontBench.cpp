@@ -3,7 +3,6 @@
 // Targets: a cache miss costs at most 1.3 times FreeType's load and render of that glyph; selecting
 // an open face reads and parses no font file (file_reads stays 0).
 #include <benchmark/benchmark.h>
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/text/RealFont.h"
 #include "GRAPHICS/CSurfaceFactory.h"
 #include "babel/babel.h"
 #include "base/CFileFactory.h"
@@ -23,23 +23,6 @@
 namespace {
 
 using namespace taliven;
-
-std::string IpaGothicPath()
-{
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("IPAGothic"));
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcChar8* file = nullptr;
-    std::string path;
-    if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
-        path = reinterpret_cast<const char*>(file);
-    if (match)
-        FcPatternDestroy(match);
-    FcPatternDestroy(pattern);
-    return path;
-}
 
 // 256 Shift_JIS kana and kanji codes, the mix of message text.
 const std::vector<uint16_t>& SjisCodes()
@@ -72,7 +55,7 @@ constexpr int kIterations = 40000; // each miss takes atlas room that is never g
 
 void BM_FreeTypeLoadAndRender(benchmark::State& state)
 {
-    const std::string path = IpaGothicPath();
+    const std::string path = test::FindIpaGothic();
     // A face over the file's bytes in memory, as the engine's back end opens it.
     std::vector<unsigned char> bytes;
     if (FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "rb")) {
@@ -108,7 +91,7 @@ void BM_FontRendererGlyphCacheMiss(benchmark::State& state)
 {
     static CFileFactory files;
     static CSurfaceFactory surfaces;
-    const std::string path = IpaGothicPath();
+    const std::string path = test::FindIpaGothic();
     CFontRenderer renderer({std::make_shared<CFreeTypeFont>(files)}, &surfaces);
     if (renderer.SelectFont(path.c_str(), 128, 24, false, false, false, false, false)) {
         state.SkipWithError("IPA Gothic not found");
@@ -131,7 +114,7 @@ void BM_GlyphCacheMissAgainstFreeType(benchmark::State& state)
 {
     static CFileFactory files;
     static CSurfaceFactory surfaces;
-    const std::string path = IpaGothicPath();
+    const std::string path = test::FindIpaGothic();
     CFontRenderer renderer({std::make_shared<CFreeTypeFont>(files)}, &surfaces);
     std::vector<unsigned char> bytes;
     if (FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "rb")) {
@@ -184,7 +167,7 @@ void BM_FontRendererGlyphCacheMissOutlineShadow(benchmark::State& state)
 {
     static CFileFactory files;
     static CSurfaceFactory surfaces;
-    const std::string path = IpaGothicPath();
+    const std::string path = test::FindIpaGothic();
     CFontRenderer renderer({std::make_shared<CFreeTypeFont>(files)}, &surfaces);
     if (renderer.SelectFont(path.c_str(), 128, 24, false, false, false, false, false)) {
         state.SkipWithError("IPA Gothic not found");
@@ -207,7 +190,7 @@ void BM_FontRendererGlyphCacheHit(benchmark::State& state)
 {
     static CFileFactory files;
     static CSurfaceFactory surfaces;
-    const std::string path = IpaGothicPath();
+    const std::string path = test::FindIpaGothic();
     CFontRenderer renderer({std::make_shared<CFreeTypeFont>(files)}, &surfaces);
     if (renderer.SelectFont(path.c_str(), 128, 24, false, false, false, false, false)) {
         state.SkipWithError("IPA Gothic not found");
@@ -248,7 +231,7 @@ void BM_SelectOpenFreeTypeFace(benchmark::State& state)
 {
     CCountingFactory files;
     CSurfaceFactory surfaces;
-    const std::string path = IpaGothicPath();
+    const std::string path = test::FindIpaGothic();
     CFontRenderer renderer({std::make_shared<CFreeTypeFont>(files)}, &surfaces);
     if (renderer.SelectFont(path.c_str(), 128, 24, false, false, false, false, false)) {
         state.SkipWithError("IPA Gothic not found");

@@ -1,10 +1,9 @@
 #include <benchmark/benchmark.h>
 
-#include <fontconfig/fontconfig.h>
-
 #include <memory>
 #include <string>
 
+#include "tests/text/RealFont.h"
 #include "GRAPHICS/CLayerFactory.h"
 #include "GRAPHICS/CNullRenderer.h"
 #include "GRAPHICS/CSurface.h"
@@ -18,23 +17,6 @@
 namespace {
 
 using namespace taliven;
-
-std::string IpaGothicPath()
-{
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("IPAGothic"));
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcChar8* file = nullptr;
-    std::string path;
-    if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
-        path = reinterpret_cast<const char*>(file);
-    if (match)
-        FcPatternDestroy(match);
-    FcPatternDestroy(pattern);
-    return path;
-}
 
 // A 400-character Japanese page (Shift_JIS, 20 pixels, ruby at 10) in a 640 x 480 software target,
 // glyph cache warm. Arg 0: build and lay out the page, then draw it (a new page every frame);
@@ -52,7 +34,7 @@ void BM_TextLayoutJapanesePageWithRuby(benchmark::State& state)
     CLayerFactory layers(renderer);
     CTextRenderer text(fonts, &layers);
     CTextProperty& p = text.GetProperty();
-    p.face = p.rubyFace = IpaGothicPath();
+    p.face = p.rubyFace = test::FindIpaGothic();
     p.size = 20;
     p.rubySize = 10;
     const std::string sentence = babel::utf8_to_sjis("吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ、");

@@ -217,27 +217,39 @@ IDisplayObject* CLayer::Clone(bool copyValues)
 {
     auto* copy = new CLayer(renderer);
     if (copyValues) {
-        copy->CopyProperties(*this);
-        copy->input = input;
-        copy->image = image;
-        copy->mask = mask;
-        copy->colorKey = colorKey;
-        copy->clickThreshold = clickThreshold;
-        copy->draggable = draggable;
-        for (int i = 0; i < EventCount; ++i) {
-            copy->handlers[i] = handlers[i];
-            copy->handlerEnabled[i] = handlerEnabled[i];
-        }
-        copy->inverseWorld = inverseWorld;
-        copy->cachedSurface = cachedSurface;
-        copy->cachedRect = cachedRect;
-        copy->transformChanged = transformChanged;
-        copy->renderPending = renderPending;
-        copy->mouseOver = mouseOver;
-        copy->dragStartMouse = dragStartMouse;
-        copy->dragStartPos = dragStartPos;
+        CopyLayer(*copy);
     }
     return copy;
+}
+
+void CLayer::CopyLayer(CLayer& copy) const
+{
+    copy.CopyProperties(*this);
+    copy.input = input;
+    copy.image = image;
+    copy.mask = mask;
+    copy.colorKey = colorKey;
+    copy.clickThreshold = clickThreshold;
+    copy.draggable = draggable;
+    for (int i = 0; i < EventCount; ++i) {
+        copy.handlers[i] = handlers[i];
+        copy.handlerEnabled[i] = handlerEnabled[i];
+    }
+    copy.inverseWorld = inverseWorld;
+    copy.cachedSurface = cachedSurface;
+    copy.sampling = sampling;
+    copy.cachedRect = cachedRect;
+    copy.transformChanged = transformChanged;
+    copy.renderPending = renderPending;
+    copy.mouseOver = mouseOver;
+    copy.dragStartMouse = dragStartMouse;
+    copy.dragStartPos = dragStartPos;
+}
+
+int CLayer::OpacityOf(float alpha)
+{
+    // Alpha above 255 is allowed on the property; the blends take 0-255 only.
+    return std::clamp(ClampToInt(std::floor(alpha + 0.5f)), 0, 255);
 }
 
 void CLayer::SetVisible(bool value)
@@ -264,6 +276,7 @@ void CLayer::SetSurface(std::shared_ptr<ISurface> surface)
     image = std::move(surface);
     mask.reset();
     cachedSurface.reset();
+    sampling = CSampling();
 }
 
 void CLayer::SetMaskSurface(std::shared_ptr<ISurface> surface)
@@ -424,14 +437,14 @@ void CLayer::OnUpdate(const CMatrix2D&, float, int)
     mouseOver = over;
 }
 
-void CLayer::Render(const CMatrix2D& world, int dirty, bool smooth)
+bool CLayer::PlanRender(const CMatrix2D& world, int dirty, bool smooth, CSampling& plan)
 {
     if (!image || xScale <= 0 || yScale <= 0 || !visible) {
-        return;
+        return false;
     }
     const bool contentDirty = (dirty & DIRTY_CONTENT) != 0;
     if (!transformChanged && !contentDirty) {
-        return;
+        return false;
     }
     const bool hasClip = clip.GetWidth() != 0 && clip.GetHeight() != 0;
     const int w = hasClip ? clip.GetWidth() : image->GetWidth();
@@ -455,7 +468,7 @@ void CLayer::Render(const CMatrix2D& world, int dirty, bool smooth)
     transformChanged = false;
 
     if (!renderPending && !contentDirty) {
-        return;
+        return false;
     }
     renderPending = false;
 
@@ -464,19 +477,21 @@ void CLayer::Render(const CMatrix2D& world, int dirty, bool smooth)
         linear = true;
         smooth = false;
     }
+    plan = CSampling();
     if (!linear) {
-        cachedSurface = image;
-        return;
+        plan.valid = true;
+        plan.direct = true;
+        return true;
     }
 
     if (cachedRect.GetRight() < 0 || cachedRect.GetBottom() < 0) {
         renderPending = true;
-        return;
+        return false;
     }
     ISurface* target = renderer ? renderer->GetRenderTarget() : nullptr;
     if (target && (cachedRect.GetLeft() > target->GetWidth() - 1 || cachedRect.GetTop() > target->GetHeight() - 1)) {
         renderPending = true;
-        return;
+        return false;
     }
     minX = std::max(minX, 0.0f);
     minY = std::max(minY, 0.0f);
@@ -497,47 +512,11 @@ void CLayer::Render(const CMatrix2D& world, int dirty, bool smooth)
         renderPending = true;
     }
 
-    // A cache of the same shape that no one else holds is drawn over: every pixel is written again.
-    std::shared_ptr<ISurface> cache = cachedSurface;
-    if (!cache || cache == image || cache.use_count() != 2 || cache->GetWidth() != cachedRect.GetWidth() ||
-        cache->GetHeight() != cachedRect.GetHeight() || cache->GetPixelBits() != image->GetPixelBits()) {
-        auto made = std::make_shared<CSurface>();
-        if (made->Init(cachedRect.GetWidth(), cachedRect.GetHeight(), image->GetPixelBits(), 0)) {
-            cachedSurface.reset();
-            return;
-        }
-        cache = std::move(made);
-    }
-    cachedSurface = cache;
-
     // A clip from a script may reach past the image: sample only what the image holds.
     SourceBounds source{0, 0, w - 1, h - 1};
     if (hasClip) {
         source = {clip.GetLeft(), clip.GetTop(), clip.GetRight(), clip.GetBottom()};
     }
-    source.left = std::max(source.left, 0);
-    source.top = std::max(source.top, 0);
-    source.right = std::min(source.right, image->GetWidth() - 1);
-    source.bottom = std::min(source.bottom, image->GetHeight() - 1);
-
-    image->Lock();
-    if (mask) {
-        mask->Lock();
-    }
-    const int bpp = image->GetBytesPerPixel();
-    const int pitch = image->GetPitch();
-    const unsigned char* base = image->GetRow(0);
-    const int maskPitch = mask ? mask->GetPitch() : 0;
-    const unsigned char* maskBase = mask ? mask->GetRow(0) : nullptr;
-    if (!base || (mask && !maskBase)) {
-        if (mask) {
-            mask->Unlock();
-        }
-        image->Unlock();
-        cache->Clear();
-        return;
-    }
-
     float uStart = 0.0f;
     float vStart = 0.0f;
     inverseWorld.TransformPoint(minX, minY, uStart, vStart);
@@ -545,27 +524,87 @@ void CLayer::Render(const CMatrix2D& world, int dirty, bool smooth)
         uStart += static_cast<float>(clip.GetLeft());
         vStart += static_cast<float>(clip.GetTop());
     }
+    plan.valid = true;
+    plan.width = cachedRect.GetWidth();
+    plan.height = cachedRect.GetHeight();
+    plan.u = ToFixed(uStart);
+    plan.v = ToFixed(vStart);
+    plan.dudx = ToFixed(inverseWorld.a);
+    plan.dvdx = ToFixed(inverseWorld.c);
+    plan.dudy = ToFixed(inverseWorld.b);
+    plan.dvdy = ToFixed(inverseWorld.d);
+    plan.left = std::max(source.left, 0);
+    plan.top = std::max(source.top, 0);
+    plan.right = std::min(source.right, image->GetWidth() - 1);
+    plan.bottom = std::min(source.bottom, image->GetHeight() - 1);
+    plan.smooth = smooth;
+    plan.masked = mask != nullptr;
+    return true;
+}
+
+void CLayer::Render(const CMatrix2D& world, int dirty, bool smooth)
+{
+    CSampling plan;
+    if (!PlanRender(world, dirty, smooth, plan)) {
+        return;
+    }
+    sampling = plan;
+    if (plan.direct) {
+        cachedSurface = image;
+        return;
+    }
+    // A cache of the same shape that no one else holds is drawn over: every pixel is written again.
+    std::shared_ptr<ISurface> cache = cachedSurface;
+    if (!cache || cache == image || cache.use_count() != 2 || cache->GetWidth() != plan.width ||
+        cache->GetHeight() != plan.height || cache->GetPixelBits() != image->GetPixelBits()) {
+        auto made = std::make_shared<CSurface>();
+        if (made->Init(plan.width, plan.height, image->GetPixelBits(), 0)) {
+            cachedSurface.reset();
+            sampling = CSampling();
+            return;
+        }
+        cache = std::move(made);
+    }
+    cachedSurface = cache;
+
+    image->Lock();
+    if (mask) {
+        mask->Lock();
+    }
+    const unsigned char* base = image->GetRow(0);
+    const unsigned char* maskBase = mask ? mask->GetRow(0) : nullptr;
+    // A clip wholly outside the image leaves nothing to sample.
+    const bool empty = plan.right < plan.left || plan.bottom < plan.top;
+    if (!base || (mask && !maskBase) || empty) {
+        if (mask) {
+            mask->Unlock();
+        }
+        image->Unlock();
+        cache->Clear();
+        return;
+    }
     SampleJob job;
     job.base = base;
-    job.pitch = pitch;
+    job.pitch = image->GetPitch();
     job.maskBase = maskBase;
-    job.maskPitch = maskPitch;
-    job.source = source;
+    job.maskPitch = mask ? mask->GetPitch() : 0;
+    job.source = {plan.left, plan.top, plan.right, plan.bottom};
     job.cache = cache.get();
-    job.width = cachedRect.GetWidth();
-    job.height = cachedRect.GetHeight();
-    job.rowU = ToFixed(uStart);
-    job.rowV = ToFixed(vStart);
-    job.stepUx = ToFixed(inverseWorld.a);
-    job.stepVx = ToFixed(inverseWorld.c);
-    job.stepUy = ToFixed(inverseWorld.b);
-    job.stepVy = ToFixed(inverseWorld.d);
-    if (bpp == 1) {
-        smooth ? Sample<1, true, false>(job) : Sample<1, false, false>(job);
+    job.width = plan.width;
+    job.height = plan.height;
+    job.rowU = plan.u;
+    job.rowV = plan.v;
+    job.stepUx = plan.dudx;
+    job.stepVx = plan.dvdx;
+    job.stepUy = plan.dudy;
+    job.stepVy = plan.dvdy;
+    const bool smoothly = plan.smooth;
+    if (image->GetBytesPerPixel() == 1) {
+        smoothly ? Sample<1, true, false>(job) : Sample<1, false, false>(job);
     } else if (mask) {
-        smooth ? Sample<4, true, true>(job) : Sample<4, false, true>(job);
+        smoothly ? Sample<4, true, true>(job) : Sample<4, false, true>(job);
     } else {
-        smooth ? Sample<4, true, false>(job) : Sample<4, false, false>(job);
+        smoothly ? Sample<4, true, false>(job) : Sample<4, false, false>(job);
     }
     if (mask) {
         mask->Unlock();
@@ -591,8 +630,7 @@ void CLayer::OnDraw(const CMatrix2D& world, float alpha, int dirty)
     if (!rect.valid) {
         return;
     }
-    // Alpha above 255 is allowed on the property; the blends take 0-255 only.
-    const int opacity = std::clamp(ClampToInt(std::floor(alpha + 0.5f)), 0, 255);
+    const int opacity = OpacityOf(alpha);
     ISurface& source = *cachedSurface;
     if (layerMode == LAYERMODE_COLORKEY) {
         const unsigned key = static_cast<unsigned>(colorKey);

@@ -18,6 +18,20 @@ class CInput;
 // when the layer is made; without one the layer is never under the mouse.
 class CLayer : public ILayer, public CDisplayObject {
 public:
+    // How the cached picture was made: cache pixel (x, y) is the image at ((u + x*dudx + y*dudy) >> 16,
+    // (v + x*dvdx + y*dvdy) >> 16) in 16.16 fixed point, zero bytes outside the source rectangle
+    // (edges inclusive), bilinear when smooth, its fourth byte weighted by the mask when masked.
+    // A direct cache is the image itself, placed at the cached rectangle.
+    struct CSampling {
+        bool valid = false;
+        bool direct = false;
+        int width = 0, height = 0;
+        int u = 0, v = 0, dudx = 0, dvdx = 0, dudy = 0, dvdy = 0;
+        int left = 0, top = 0, right = -1, bottom = -1;
+        bool smooth = false;
+        bool masked = false;
+    };
+
     explicit CLayer(std::shared_ptr<IGraphicRenderer> renderer);
     ~CLayer() override = default;
 
@@ -54,8 +68,16 @@ public:
     // Where the cached surface lies on the render target, edges inclusive.
     const CRect& GetCachedRect() const { return cachedRect; }
     bool IsRenderPending() const { return renderPending; }
+    const CSampling& GetSampling() const { return sampling; }
 
 protected:
+    // Places the picture for the world matrix (the cached rectangle, the pending mark) and answers
+    // true, with how to sample it, when the cache must be made again.
+    bool PlanRender(const CMatrix2D& world, int dirty, bool smooth, CSampling& plan);
+    // Every field into copy, which keeps its own renderer.
+    void CopyLayer(CLayer& copy) const;
+    // The opacity a draw blends with: the alpha rounded and kept to 0-255.
+    static int OpacityOf(float alpha);
     void UpdateMatrix(CMatrix2D& m) override;
     void OnUpdate(const CMatrix2D& world, float alpha, int dirty) override;
     void OnDraw(const CMatrix2D& world, float alpha, int dirty) override;
@@ -73,6 +95,7 @@ protected:
     bool handlerEnabled[EventCount] = {true, true, true, true, true, true};
     CMatrix2D inverseWorld;
     std::shared_ptr<ISurface> cachedSurface;
+    CSampling sampling;
     CRect cachedRect;
     bool transformChanged = false;
     bool renderPending = false;

@@ -12,35 +12,66 @@
 #include "GRAPHICS/CSurface.h"
 #include "GRAPHICS/CSurfaceFactory.h"
 #include "GRAPHICS/TweenRegistry.h"
+#include "GRAPHICS/Win32/CDxLayerFactory.h"
+#include "GRAPHICS/Win32/CDxRenderer.h"
+#include "GRAPHICS/Win32/CDxSurfaceFactory.h"
 #include "GRAPHICS/Win32/CGdiRenderer.h"
 #include "app/CGameWindow.h"
 #include "app/CInput.h"
 #include "app/OsHelpers.h"
 #include "base/CDynamicVariables.h"
 #include "base/CFileName.h"
+#include "platform/gl/Gl.h"
+#include "text/CFontRenderer.h"
 
 namespace taliven {
 
-CStage::CStage(CGameWindow& gameWindow)
-    : ruleSurface(std::make_shared<CSurface>()), window(&gameWindow),
-      renderer(std::make_shared<CGraphicRenderer>()), captureSurface(std::make_shared<CSurface>())
+namespace {
+
+std::shared_ptr<CDxRenderer> DeviceRendererOf(const CGraphicRenderer& holder)
+{
+    return std::dynamic_pointer_cast<CDxRenderer>(holder.GetCurrentRenderer());
+}
+
+} // namespace
+
+bool CStage::IsSoftwareForced()
 {
     CDynamicVariables& settings = *CDynamicVariables::GetInstance();
     CDynamicVariables::StringMap arguments;
     settings.TryGetStringMap("ApplicationArguments", arguments);
     bool forced = false;
     settings.TryGetBool("ini.ForceSoftwareRender", forced);
-    softwareRendering = arguments.count("fsr") != 0 || forced;
+    return arguments.count("fsr") != 0 || forced;
+}
 
-    // The device renderer is a later addition; software first, then the windowless one, so
-    // the engine still runs where no window buffer can be made.
+void CStage::PrepareWindows()
+{
+    if (!IsSoftwareForced()) {
+        gl::RequestWindows(true);
+    }
+}
+
+CStage::CStage(CGameWindow& gameWindow)
+    : ruleSurface(std::make_shared<CSurface>()), window(&gameWindow),
+      renderer(std::make_shared<CGraphicRenderer>()), captureSurface(std::make_shared<CSurface>())
+{
+    CDynamicVariables& settings = *CDynamicVariables::GetInstance();
+    softwareRendering = IsSoftwareForced();
+
+    // The device renderer first unless software is forced, then the software one, then the
+    // windowless one, so the engine still runs where no window buffer can be made.
+    std::shared_ptr<CDxRenderer> device;
+    if (!softwareRendering) {
+        device = std::make_shared<CDxRenderer>();
+        renderer->AddRenderer(device, new CDxLayerFactory(device), new CDxSurfaceFactory(device));
+    }
     auto gdi = std::make_shared<CGdiRenderer>();
     renderer->AddRenderer(gdi, new CLayerFactory(gdi), new CSurfaceFactory());
     auto null = std::make_shared<CNullRenderer>();
     renderer->AddRenderer(null, new CLayerFactory(null), new CSurfaceFactory());
     renderer->Init(window->GetHandle());
-    // Software mode means a fallback from the device renderer; until that renderer exists here
-    // only the switch and the setting choose it, so window modes keep working.
+    softwareRendering = !device || renderer->GetCurrentRenderer() != device;
 
     width = settings.GetInt("ini.Width");
     height = settings.GetInt("ini.Height");
@@ -94,6 +125,7 @@ CStage::CStage(CGameWindow& gameWindow)
         }
     }
     UpdateScreenFit();
+    video = std::make_unique<CDsVideo>(window->GetHandle(), *renderer);
 }
 
 CStage::~CStage()
@@ -102,12 +134,20 @@ CStage::~CStage()
     while (!messageLayerTweens.empty()) {
         StopMessageLayerTweens(messageLayerTweens.begin()->first);
     }
+    video.reset();
     // The scene hands its surfaces back to the cache before the cache and loaders go.
+    widgets.clear();
     messages.reset();
     rootLayer.reset();
     screenLayer.reset();
     leadingBar.reset();
     trailingBar.reset();
+    // Glyphs are shared by every text renderer of the process, in surfaces of this stage's kind.
+    CFontRenderer::ReleaseSharedSurfaces();
+    // The device lives on the window, which goes soon after the stage.
+    if (std::shared_ptr<CDxRenderer> device = DeviceRendererOf(*renderer)) {
+        device->ReleaseDevice();
+    }
 }
 
 void CStage::UpdateScreenFit()
@@ -138,6 +178,9 @@ void CStage::UpdateScreenFit()
         barSurface->Lock();
         barSurface->Clear();
         barSurface->Unlock();
+        // A new size is new content: the bars place their picture again.
+        leadingBar->SetSurface(barSurface);
+        trailingBar->SetSurface(barSurface);
     };
     if ((!sideCut && sx < sy) || (sideCut && sx > sy)) {
         offsetY = (static_cast<float>(rh) - static_cast<float>(height) * sx) / 2.0f;
@@ -180,22 +223,38 @@ void CStage::UpdateScreenFit()
 void CStage::OnResize()
 {
     ++resizeCount;
+    if (std::shared_ptr<CDxRenderer> device = DeviceRendererOf(*renderer)) {
+        device->ResetDisplay(window->GetHandle());
+        if (transitionMode != TRANSITION_NONE) {
+            screenDirty = true;
+        }
+    }
     UpdateScreenFit();
+    video->Layout();
 }
 
 void CStage::Update()
 {
     ++updateCount;
+    if (video->IsOpen()) {
+        video->PollEnd();
+    }
     if (transitionMode != TRANSITION_NONE) {
         return;
     }
     rootLayer->Update(screenMatrix, 255.0f);
+    for (auto& [id, widget] : widgets) {
+        widget->Update(screenMatrix, 255.0f);
+    }
     messages->Update(screenMatrix);
 }
 
 void CStage::Render()
 {
-    if (videoOpen) {
+    if (video->IsOpen()) {
+        video->Render();
+        // The scene drawn after the movie starts from black, not from its last picture.
+        clearFrames = std::max(clearFrames, 1);
         return;
     }
     ++renderCount;
@@ -209,6 +268,9 @@ void CStage::Render()
     rootLayer->Draw(screenMatrix, 255.0f);
     if (transitionMode != TRANSITION_NONE) {
         DrawTransition();
+    }
+    for (auto& [id, widget] : widgets) {
+        widget->Draw(screenMatrix, 255.0f);
     }
     // Message layers outside the scene are drawn above it.
     messages->Draw(screenMatrix);
@@ -229,6 +291,8 @@ void CStage::DrawTransition()
         rootLayer->DrawNextPage(identityMatrix, 255.0f);
         renderer->SetRenderTarget(nullptr);
         MakeOpaque(*snapshot);
+        // New content: a screen layer that keeps a scaled copy of the snapshot makes it again.
+        screenLayer->SetSurface(snapshot);
     }
     if (transitionMode == TRANSITION_RULE && transitionMask) {
         screenLayer->SetMaskSurface(transitionMask);
@@ -398,6 +462,8 @@ void CStage::ResetLayers()
     while (!messageLayerTweens.empty()) {
         StopMessageLayerTweens(messageLayerTweens.begin()->first);
     }
+    // A widget of the old game must not go on writing its variable.
+    widgets.clear();
     DeleteLayers("", nullptr);
     rootLayer->Flip();
     messageLayers.clear();

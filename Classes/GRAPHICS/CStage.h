@@ -12,6 +12,7 @@
 #include "GRAPHICS/CSurfaceManager.h"
 #include "GRAPHICS/CTalivenLayer.h"
 #include "GRAPHICS/ILayer.h"
+#include "GRAPHICS/Win32/CDsVideo.h"
 #include "base/CTalivenPackFileFactory.h"
 #include "text/CLinkableTextRenderer.h"
 #include "text/CMessageLayers.h"
@@ -28,6 +29,11 @@ public:
     enum TRANSITION_MODE { TRANSITION_NONE = 0, TRANSITION_CROSSFADE = 1, TRANSITION_RULE = 2 };
 
     explicit CStage(CGameWindow& window);
+    // The "fsr" switch or ini.ForceSoftwareRender.
+    static bool IsSoftwareForced();
+    // Before the game window is made: unless software is forced, the window can hold the device
+    // renderer's context.
+    static void PrepareWindows();
     ~CStage();
     CStage(const CStage&) = delete;
     CStage& operator=(const CStage&) = delete;
@@ -62,9 +68,11 @@ public:
     CGameWindow& GetWindow() { return *window; }
     CTalivenPackFileFactory& GetPackFileFactory() { return *fileFactory; }
 
-    // Drops every layer and message layer. The names of the message layers are kept in the order
-    // they were first selected.
+    // Drops every layer, message layer and widget. The names of the message layers are kept in the
+    // order they were first selected.
     void ResetLayers();
+    // The widgets (sliders) by id, updated and drawn above the scene; neither layers nor saved.
+    std::map<std::string, std::unique_ptr<IDisplayObject>> widgets;
     void SelectMessageLayer(const std::string& name, int mode);
     std::vector<std::string> messageLayers;
     std::string currentMessageLayer;
@@ -79,10 +87,6 @@ public:
     bool FinishMessageLayerTweens(const std::string& name);
     void StopMessageLayerTweens(const std::string& name);
     std::map<std::string, std::set<unsigned>> messageLayerTweens;
-    // The video object stands in too: only whether a movie covers the window.
-    bool IsVideoOpen() const { return videoOpen; }
-    void CloseVideo() { videoOpen = false; }
-    bool videoOpen = false;
 
     ILayerFactory* layerFactory = nullptr;
     ISurfaceFactory* surfaceFactory = nullptr;
@@ -103,6 +107,8 @@ public:
     float offsetY = 0.0f;
     CGameWindow* window = nullptr;
     bool softwareRendering = false;
+    // While a movie is open it covers the window: no scene is drawn.
+    std::unique_ptr<CDsVideo> video;
     std::shared_ptr<CGraphicRenderer> renderer;
     CMatrix2D identityMatrix;
     CMatrix2D screenMatrix;

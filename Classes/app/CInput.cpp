@@ -67,9 +67,15 @@ CPoint CInput::GetMousePoint() {
 void CInput::SetMousePoint(int x, int y) {
   int cx = int(std::floor(float(x) / scale + offsetX));
   int cy = int(std::floor(float(y) / scale + offsetY));
-  WindowDriver& system = WindowSystem();
-  system.ClientToScreen(window, cx, cy);
-  system.MoveCursor(cx, cy);
+  WindowSystem().MoveCursorInClient(window, cx, cy);
+}
+
+void CInput::ClearEdges() {
+  for (KEY_STATE& state : keyState) {
+    if (state == KEY_STATE_PRESSED) state = KEY_STATE_HELD;
+    if (state == KEY_STATE_RELEASED) state = KEY_STATE_NONE;
+  }
+  keyState[KEY_WHEEL_UP] = keyState[KEY_WHEEL_DOWN] = KEY_STATE_NONE;
 }
 
 bool CInput::IsMouseInClient() {

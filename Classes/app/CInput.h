@@ -36,6 +36,9 @@ class CInput {
   CPoint GetMousePoint();  // virtual-screen pixels
   // Moves the system pointer to a virtual-screen position; seen from the next frame on.
   void SetMousePoint(int x, int y);
+  // Presses become holds and releases end, and pending wheel notches go: for a stretch in which
+  // the state is not sampled (the modal dialog), so that no edge is seen again every frame.
+  void ClearEdges();
   bool IsMouseInClient();
 
   // Codes 1 and 2 also need the pointer in the client area and follow swapped buttons. A true

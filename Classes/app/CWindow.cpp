@@ -4,10 +4,6 @@
 
 namespace taliven {
 
-namespace {
-const char* const kOwnerProperty = "core";
-}
-
 CWindow::CWindow() = default;
 
 CWindow::~CWindow() {

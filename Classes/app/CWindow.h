@@ -18,6 +18,8 @@ using MessageHandler = std::function<bool(WindowHandle window, std::uint32_t mes
 class CWindow {
  public:
   static constexpr int CENTRED = 2147483647;  // x or y asking for centring on the screen
+  // The window property through which the shared procedure finds the owning object.
+  static constexpr const char* kOwnerProperty = "core";
 
   CWindow();
   virtual ~CWindow();

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "GRAPHICS/CStage.h"
 #include "GRAPHICS/TweenRegistry.h"
 #include "app/CInput.h"
 #include "app/CMainWindow.h"
@@ -14,6 +15,7 @@
 #include "base/CFileName.h"
 #include "base/CPackFile.h"
 #include "base/MbString.h"
+#include "platform/ime/Ime.h"
 #include "platform/os/OsServices.h"
 #include "script/CSaveFile.h"
 #include "platform/window/Window.h"
@@ -44,6 +46,7 @@ void Shutdown(std::unique_ptr<CMainWindow> mainWindow) {
   DeleteInput();
   DeleteTimer();
   DeleteAllTweens();
+  ShutdownImeSystem();
   ShutdownWindowSystem();
 }
 
@@ -84,6 +87,7 @@ int WinMain(const std::string& commandLine, int showCommand) {
   // A run killed while saving leaves its temporary file; the save it was to replace is whole.
   CSaveFile::RemoveStaleTemporaries(settings.GetString("SaveDataPath"));
 
+  CStage::PrepareWindows();
   auto mainWindow = std::make_unique<CMainWindow>();
   int exitCode = 0;
   if (mainWindow->Create(CWindow::CENTRED, CWindow::CENTRED, settings.GetInt("ini.Width"), settings.GetInt("ini.Height"),

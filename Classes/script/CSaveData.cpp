@@ -454,6 +454,7 @@ void CSaveData::ReadGameState(CSerializer& archive)
 {
     CTaliven& t = owner;
     t.Boot();
+    t.scriptNamesFromSave = true;
 
     ReadSavedFields(archive, t, *this);
     t.RefuseRestoredActions();

@@ -52,6 +52,10 @@ public:
     void RemoveTag(const std::string& id, const std::string& name, bool all) { RemoveTagRecord(id, name, {}, all); }
     // Empties every record (the interpreter's reset).
     void Clear();
+    // Exchanges a save file with the makers' server (the unison tag); "" on success, else the
+    // message to show.
+    std::string Unison(const std::string& file, const std::string& server, const std::string& appname,
+                       const std::string& id, const std::string& pass);
 
     std::map<std::string, std::vector<CScriptBlock>> messageRecords;
     std::map<std::string, std::deque<CFontProperty>> fontStackRecords;

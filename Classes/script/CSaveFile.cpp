@@ -60,6 +60,20 @@ int CSaveFile::RemoveStaleTemporaries(const std::string& folder)
 
 bool CSaveFile::Write(const std::string& path, char kind, const void* data, uint32_t size)
 {
+    const unsigned char header[kHeaderSize] = {'B', 'O', 'W', static_cast<unsigned char>(kind),
+                                               kVersion & 0xFF, (kVersion >> 8) & 0xFF, (kVersion >> 16) & 0xFF,
+                                               (kVersion >> 24) & 0xFF};
+    return WriteAtomically(path, header, sizeof header, data, size);
+}
+
+bool CSaveFile::Replace(const std::string& path, const void* data, uint32_t size)
+{
+    return WriteAtomically(path, nullptr, 0, data, size);
+}
+
+bool CSaveFile::WriteAtomically(const std::string& path, const void* header, uint32_t headerSize, const void* data,
+                                uint32_t size)
+{
     // Unique per writer, so two processes saving into one folder never share a temporary file.
     static std::mt19937 random{std::random_device{}()};
     const std::string temporary = path + kTemporaryMark + std::to_string(random()) + kTemporaryEnd;
@@ -67,10 +81,7 @@ bool CSaveFile::Write(const std::string& path, char kind, const void* data, uint
     if (CreateFileForWriting(temporary, &stream)) {
         return true;
     }
-    unsigned char header[kHeaderSize] = {'B', 'O', 'W', static_cast<unsigned char>(kind),
-                                         kVersion & 0xFF, (kVersion >> 8) & 0xFF, (kVersion >> 16) & 0xFF,
-                                         (kVersion >> 24) & 0xFF};
-    bool failed = std::fwrite(header, 1, sizeof header, stream) != sizeof header;
+    bool failed = headerSize > 0 && std::fwrite(header, 1, headerSize, stream) != headerSize;
     if (!failed && size > 0) {
         failed = std::fwrite(data, 1, size, stream) != size;
     }

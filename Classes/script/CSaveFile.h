@@ -22,6 +22,8 @@ public:
     // Writes the header and data to a temporary file beside path, writes it down to the disk and
     // renames it over path; true on failure, and then any old file is left as it was.
     static bool Write(const std::string& path, char kind, const void* data, uint32_t size);
+    // The same for bytes that already hold their header (a save file fetched whole).
+    static bool Replace(const std::string& path, const void* data, uint32_t size);
     // The whole file; true when it cannot be opened or read.
     static bool ReadAll(const std::string& path, std::vector<unsigned char>& bytes);
     // Takes kind and version from a header; true when the file is refused (short, no magic, or a
@@ -31,6 +33,10 @@ public:
     static bool IsTemporaryName(const std::string& name);
     // Deletes the temporary files a killed run left in the folder or below it; how many went.
     static int RemoveStaleTemporaries(const std::string& folder);
+
+private:
+    static bool WriteAtomically(const std::string& path, const void* header, uint32_t headerSize, const void* data,
+                                uint32_t size);
 };
 
 } // namespace taliven

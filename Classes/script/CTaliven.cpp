@@ -3,12 +3,18 @@
 #include "script/CTalivenLuaHost.h"
 
 #include "GRAPHICS/TweenRegistry.h"
+#include "app/CDialog.h"
 #include "app/CGameWindow.h"
 #include "app/CInput.h"
+#include "app/IIme.h"
+#include "app/ITextField.h"
 #include "app/CProcessCommunication.h"
 #include "babel/babel.h"
 #include "base/CDynamicVariables.h"
 #include "base/CTalivenPackFile.h"
+#include "net/CDebugActor.h"
+#include "net/CServerSocket.h"
+#include "net/CTalivenHttp.h"
 #include "platform/audio/Audio.h"
 #include "platform/os/OsServices.h"
 #include "sound/CVorbisLoader.h"
@@ -62,8 +68,9 @@ CTaliven::CTaliven(CGameWindow& window)
       randomEngine(static_cast<std::mt19937::result_type>(std::time(nullptr))),
       glyphHolder(std::make_shared<CTalivenLayer>(stage->surfaceManager)),
       soundLoaders(std::make_unique<CSoundLoaders>(&stage->GetPackFileFactory())),
-      http(std::make_unique<CTalivenHttpStandIn>()),
+      http(std::make_unique<CTalivenHttp>(*this)),
       luaBinding(std::make_unique<CLua>(std::make_unique<CTalivenLuaHost>(*this))),
+      dialog(std::make_unique<CDialog>()),
       window(window),
       scriptReader(ReadThroughPackFiles)
 {
@@ -82,6 +89,10 @@ CTaliven::CTaliven(CGameWindow& window)
 
 CTaliven::~CTaliven()
 {
+    // Connections and a running request go first: their replies read what follows.
+    debugServer.reset();
+    debugActorFactory.reset();
+    http.reset();
     scripts.clear();
     // The fades outlive the interpreter in the registry; none may reach a deleted manager.
     for (const auto& entry : seTweens) {
@@ -220,6 +231,13 @@ void CTaliven::LayoutTextField()
         return;
     }
     stage->OnResize();
+    if (textField) {
+        // An empty text moves the field and keeps what was typed.
+        textField->Open(static_cast<int>(static_cast<float>(textFieldRect.GetLeft()) * stage->scale + stage->offsetX),
+                        static_cast<int>(static_cast<float>(textFieldRect.GetTop()) * stage->scale + stage->offsetY),
+                        static_cast<int>(static_cast<float>(textFieldRect.GetWidth()) * stage->scale),
+                        static_cast<int>(static_cast<float>(textFieldRect.GetHeight()) * stage->scale), "");
+    }
 }
 
 void CTaliven::OnWindowResized()

@@ -10,7 +10,6 @@
 #include "script/CTalivenCaret.h"
 #include "script/CTalivenDeferredEvent.h"
 #include "script/CTalivenGlyphInfo.h"
-#include "script/CTalivenHttpStandIn.h"
 #include "script/CTalivenIconInfo.h"
 #include "script/CTalivenQueuedTween.h"
 #include "script/CTalivenVariables.h"
@@ -35,10 +34,16 @@
 
 namespace taliven {
 
+class CDialog;
 class CGameWindow;
+class IIme;
+class ITextField;
 class CInput;
 class CProcessCommunication;
 class CLinkableTextRenderer;
+class CTalivenHttp;
+class CServerSocket;
+class CDebugActorFactory;
 
 // The scenario interpreter: loads scenario files, runs their blocks frame by frame through its
 // status machine, dispatches tags to their handlers or to macros, and owns every long-lived object
@@ -178,6 +183,8 @@ public:
     std::vector<std::string> macroFiles;
     std::map<std::string, std::unordered_set<int>> readBlocks;
     bool readTracking = true;
+    // Set from the load of a game save until the next boot: script names may come from the save.
+    bool scriptNamesFromSave = false;
     bool currentBlockRead = false;
     CCaret caret;
     std::deque<CCaret> callStack;
@@ -259,8 +266,17 @@ public:
     std::string onClickWaitOutHook;
     std::string onSaveHook;
     std::string onLoadHook;
-    std::unique_ptr<CTalivenHttpStandIn> http;
+    std::unique_ptr<CTalivenHttp> http;
     std::unique_ptr<CLua> luaBinding;
+    std::unique_ptr<CDialog> dialog;
+    // The text entry of the ime tag: engine-drawn, or a field over the window; released the frame
+    // after Enter.
+    std::unique_ptr<IIme> imeInput;
+    std::unique_ptr<ITextField> textField;
+    uint32_t textInputsOpened = 0;
+    // The debug server (none unless ini.DebugServer is a port from 1024 to 49151) and its factory.
+    std::unique_ptr<CDebugActorFactory> debugActorFactory;
+    std::unique_ptr<CServerSocket> debugServer;
     std::unique_ptr<CProcessCommunication> debuggerChannel;
     int32_t videoSkipMode = 0;
     // The window title the caption tag last set, in the game's character set.
@@ -351,6 +367,7 @@ private:
     void TagSeStop(CScriptBlock& block, bool restoring);
     void TagVoice(CScriptBlock& block, bool restoring);
     void TagVoiceEnd(CScriptBlock& block, bool restoring);
+    void TagVideo(CScriptBlock& block, bool restoring);
     // Starts the block's sound effect under its id; a looping one is recorded for loading when
     // `record` is set.
     void StartSoundEffect(const CScriptBlock& block, bool record);
@@ -368,9 +385,26 @@ private:
     void TagAlreadyRead(CScriptBlock& block, bool restoring);
     void TagRclick(CScriptBlock& block, bool restoring);
     void TagAutoSave(CScriptBlock& block, bool restoring);
+    // Input and text-entry tags, slider widget tags.
+    void TagMouse(CScriptBlock& block, bool restoring);
+    void TagKeyConfig(CScriptBlock& block, bool restoring);
+    void TagIme(CScriptBlock& block, bool restoring);
+    void TagDialog(CScriptBlock& block, bool restoring);
+    void TagSlider(CScriptBlock& block, bool restoring);
+    void TagUiDel(CScriptBlock& block, bool restoring);
+    // The dialog's result in its variables (the text cut in the game's character set).
+    void StoreDialogResult(int button, const std::string& text);
+    // Closes the text entry of the ime tag, the text field and the dialog (at a boot).
+    void CloseTextInputs();
     // Handlers of the tag families still to come: each does nothing until its subsystem lands.
     void TagStandIn(CScriptBlock& block, bool restoring);
-    void TagHttpStandIn(CScriptBlock& block, bool restoring);
+    // Network tags.
+    void TagHttp(CScriptBlock& block, bool restoring);
+    void TagUnison(CScriptBlock& block, bool restoring);
+    // Starts, keeps or replaces the debug server for ini.DebugServer; while the server is being
+    // polled (a request it serves reached a boot) the change waits until the poll has returned.
+    void SettleDebugServer();
+    bool debugServerUnsettled = false;
     // Link tags.
     void TagLink(CScriptBlock& block, bool restoring);
     void TagLinkEnd(CScriptBlock& block, bool restoring);

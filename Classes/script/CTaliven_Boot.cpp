@@ -3,6 +3,9 @@
 #include "GRAPHICS/TweenRegistry.h"
 #include "base/CDynamicVariables.h"
 #include "base/MbString.h"
+#include "net/CDebugActor.h"
+#include "net/CServerSocket.h"
+#include "net/CTalivenHttp.h"
 
 namespace taliven {
 
@@ -37,7 +40,10 @@ bool CTaliven::Boot()
         variables->PopScope();
     }
     pendingCalls.clear();
+    // An input still open would go on writing into the new game and resume a status it never had.
+    CloseTextInputs();
     macroFiles = {"macro.iet"};
+    scriptNamesFromSave = false;
     caret = CCaret(boot, 0);
     callStack.clear();
     deferredEvents.clear();
@@ -112,9 +118,36 @@ bool CTaliven::Boot()
     saveData->Load("system.dat");
     InitSystemVariables();
     ApplyVolumes();
-    // The debug server comes with the network subsystem; ini.DebugServer is read then.
+    // A request of the game before must not deliver its result to this one.
+    http->Cancel();
+    SettleDebugServer();
 
     return LoadScript(caret.file);
+}
+
+void CTaliven::SettleDebugServer()
+{
+    const int setting = CDynamicVariables::GetInstance()->GetInt("ini.DebugServer");
+    const uint16_t port = static_cast<uint16_t>(setting);
+    const bool wanted = port >= 1024 && port < 49152;
+    if (debugServer && wanted && debugServer->GetPort() == port) {
+        return;  // kept with its connections, so the reply to a request that reset the game goes out
+    }
+    if (debugServer && debugServer->IsPolling()) {
+        debugServerUnsettled = true;  // the server and one of its actors are on the stack
+        return;
+    }
+    debugServerUnsettled = false;
+    debugServer.reset();
+    debugActorFactory.reset();
+    if (!wanted) {
+        return;
+    }
+    debugActorFactory = std::make_unique<CDebugActorFactory>(*this, port);
+    debugServer = std::make_unique<CServerSocket>(*debugActorFactory, port);
+    Log(0, Localize("デバッグサーバを http://127.0.0.1:%d/ で開始しました。"
+                    "このマシンで動くプログラムは変数を読み、Luaを実行できます。").c_str(),
+        static_cast<int>(port));
 }
 
 } // namespace taliven

@@ -31,13 +31,15 @@ void CTaliven::Dispatch(CScriptBlock block, bool restoring)
     }
     if (debugMode != 0 && debugLevel >= 3 && !restoring && !IsInternal(block.name)) {
         std::string echo;
-        // The password of a save exchange stays out of the log.
+        // The password of a save exchange and the values of request headers (credentials,
+        // cookies) stay out of the log.
         const bool hidePass = block.name == "unison";
+        const bool hideHeaders = block.name == "httpget" || block.name == "httppost";
         for (auto& [key, value] : block.attributes) {
             if (IsInternal(key)) {
                 continue;
             }
-            const bool shown = !(hidePass && key == "pass");
+            const bool shown = !(hidePass && key == "pass") && !(hideHeaders && key.rfind("header_value", 0) == 0);
             if (shown) {
                 echo += ' ';
                 echo += key;

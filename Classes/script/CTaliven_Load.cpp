@@ -1,8 +1,51 @@
 #include "script/CTaliven.h"
 
+#include "base/CDynamicVariables.h"
+#include "base/CFileName.h"
+#include "base/MbString.h"
 #include "script/CTalivenParser.h"
 
 namespace taliven {
+
+namespace {
+
+// The path's folders and file in lower case, joined by backslashes, "." parts dropped.
+std::string Canonical(const std::string& path)
+{
+    std::string out;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find_first_of("\\/", start);
+        if (end == std::string::npos) {
+            end = path.size();
+        }
+        const std::string part = path.substr(start, end - start);
+        if (!part.empty() && part != ".") {
+            out += ToLowerMb(part) + "\\";
+        }
+        start = end + 1;
+    }
+    return out;
+}
+
+// A script of the game: inside the game folder and not inside a save folder of its own, where
+// downloaded saves lie, so no save can name a file it brought as a script.
+bool IsGameScriptName(const std::string& name)
+{
+    if (!CFileName::IsContained(name)) {
+        return false;
+    }
+    CDynamicVariables& settings = *CDynamicVariables::GetInstance();
+    const std::string game = Canonical(settings.GetString("GameDataPath"));
+    const std::string save = Canonical(settings.GetString("SaveDataPath"));
+    if (save.empty() || save == game) {
+        return true;
+    }
+    const std::string full = Canonical(settings.GetString("GameDataPath") + "\\" + name);
+    return full.compare(0, save.size(), save) != 0;
+}
+
+} // namespace
 
 bool CTaliven::LoadScript(std::string& name)
 {
@@ -14,8 +57,18 @@ bool CTaliven::LoadScript(std::string& name)
         name = withExtension;
         return false;
     }
+    // A loaded save may come from a server: its names reach only the game's own scripts, and a
+    // name is read as it stands only when it ends in ".iet", so no save file is taken for a script.
+    bool asItStands = true;
+    if (scriptNamesFromSave) {
+        if (!IsGameScriptName(name)) {
+            Log(1, "%s: not a script of the game (outside the game folder or in the save folder)", name.c_str());
+            return true;
+        }
+        asItStands = ToLowerMb(CFileName(name).GetExtension()) == "iet";
+    }
     std::string text;
-    if (scriptReader(name, text)) {
+    if (!asItStands || scriptReader(name, text)) {
         if (scriptReader(withExtension, text)) {
             return true;
         }

@@ -1,6 +1,8 @@
 #include "script/CTaliven.h"
 
 #include "GRAPHICS/TweenRegistry.h"
+#include "app/IIme.h"
+#include "app/ITextField.h"
 #include "base/MbString.h"
 #include "text/CLinkableTextRenderer.h"
 
@@ -181,16 +183,21 @@ void CTaliven::StopSoundEffect(const std::string& id)
     seIds.erase(found);
 }
 
-void CTaliven::OnDialogResult(int button, const std::string& text)
+void CTaliven::StoreDialogResult(int button, const std::string& text)
 {
     if (!dialogVarName.empty()) {
         variables->SetInt(dialogVarName, button);
     }
     if (!dialogTextFieldVar.empty()) {
-        variables->SetString(dialogTextFieldVar, dialogTextFieldSize != 0
-                                                     ? SubstrChars(text, 0, dialogTextFieldSize, CharsetKind_ShiftJis)
-                                                     : text);
+        // Characters are counted in the game's own character set: a UTF-8 character is not split.
+        variables->SetString(dialogTextFieldVar,
+                             dialogTextFieldSize != 0 ? SubstrChars(text, 0, dialogTextFieldSize, charset) : text);
     }
+}
+
+void CTaliven::OnDialogResult(int button, const std::string& text)
+{
+    StoreDialogResult(button, text);
     ResumeStatus();
 }
 
@@ -198,8 +205,14 @@ void CTaliven::SetVariableText(const std::string& name, const std::string& text)
 
 void CTaliven::OnTextInputClosed()
 {
-    // The text-entry objects come with the input subsystem; what they need released then goes
-    // through pendingCalls, never inside their own callback.
+    // Never destroyed inside their own callback: released at the start of the next frame, unless
+    // a new input has been opened by then.
+    pendingCalls.push_back([this, opened = textInputsOpened] {
+        if (textInputsOpened == opened) {
+            imeInput.reset();
+            textField.reset();
+        }
+    });
     ResumeStatus();
 }
 

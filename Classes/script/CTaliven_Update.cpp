@@ -5,6 +5,8 @@
 #include "app/CGameWindow.h"
 #include "app/CInput.h"
 #include "app/CProcessCommunication.h"
+#include "net/CServerSocket.h"
+#include "net/CTalivenHttp.h"
 #include "platform/window/Window.h"
 
 namespace taliven {
@@ -61,6 +63,12 @@ void CTaliven::Update(uint32_t now)
             debuggerChannel->Poll();
         } else {
             debuggerLog.clear();
+        }
+    }
+    if (debugServer) {
+        debugServer->Poll();
+        if (debugServerUnsettled) {
+            SettleDebugServer();
         }
     }
     clickEventThisFrame = false;
@@ -225,12 +233,12 @@ void CTaliven::RunStatusLoop(uint32_t now)
             break;
         }
         case STATUS_VIDEO:
-            if (!stage->IsVideoOpen()) {
+            if (!stage->video->IsOpen()) {
                 ResumeStatus();
             }
             if ((videoSkipMode == 1 && (keyConfig->IsDownEdge(ROLE_ADVANCE) || IsSkipping())) ||
                 (videoSkipMode == 2 && keyConfig->IsDownEdge(ROLE_CANCEL))) {
-                stage->CloseVideo();
+                stage->video->Close();
                 ResumeStatus();
                 variables->SetInt("s.clickskip", 1);
             }

@@ -1,5 +1,7 @@
 #include "script/CVariables.h"
 
+#include <algorithm>
+
 #include "app/OsHelpers.h"
 #include "base/MbString.h"
 #include "script/CSaveFile.h"
@@ -53,6 +55,15 @@ void CVariables::ToMap(std::map<std::string, std::string>& out) const
 {
     for (const auto& [name, value] : table)
         out[name] = value.GetString();
+}
+
+void CVariables::ToSortedViews(std::vector<std::pair<std::string_view, std::string_view>>& out) const
+{
+    out.clear();
+    out.reserve(table.size());
+    for (const auto& [name, value] : table)
+        out.emplace_back(name, value.GetString());
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
 namespace {

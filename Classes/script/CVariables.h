@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace taliven {
 
@@ -27,6 +30,9 @@ public:
 
     // Every variable of the table as text, by name.
     void ToMap(std::map<std::string, std::string>& out) const;
+    // The same without copying: name and text of every variable, by name; valid until the table
+    // changes.
+    void ToSortedViews(std::vector<std::pair<std::string_view, std::string_view>>& out) const;
 
     // Sets the named variable, directly in the table, to the last-write time of a file of the save
     // folder formatted by pattern ("yyyy/MM/dd hh:mm:ss" when empty). True when the file cannot be

@@ -6,6 +6,5 @@ namespace taliven {
 // network): each accepts its tag and does nothing, so scenarios using them still run.
 
 void CTaliven::TagStandIn(CScriptBlock&, bool) {}
-void CTaliven::TagHttpStandIn(CScriptBlock&, bool) {}
 
 } // namespace taliven

@@ -51,15 +51,21 @@ Bgr ToBgr(int color)
     return {color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF};
 }
 
-// The cell's pixels inside its atlas; writes outside the cell are dropped.
+// The cell's pixels inside its atlas; writes outside the cell are dropped. Each row is asked of
+// the surface, so a device surface learns which rows changed.
 class CCell {
 public:
-    CCell(ISurface& surface, const CRect& rect)
-        : w(rect.GetWidth()), h(rect.GetHeight()), pitch(static_cast<size_t>(surface.GetPitch()))
+    CCell(ISurface& surface, const CRect& rect) : w(rect.GetWidth()), h(rect.GetHeight())
     {
-        if (w > 0 && h > 0)
-            origin = surface.GetRow(rect.GetY()) + static_cast<size_t>(rect.GetX()) * 4;
-        if (!origin)
+        for (int y = 0; y < h && w > 0; ++y) {
+            unsigned char* row = surface.GetRow(rect.GetY() + y);
+            if (!row) {
+                rows.clear();
+                break;
+            }
+            rows.push_back(row + static_cast<size_t>(rect.GetX()) * 4);
+        }
+        if (rows.empty())
             w = h = 0;
     }
     int Width() const { return w; }
@@ -68,7 +74,7 @@ public:
     {
         if (x < 0 || y < 0 || x >= w || y >= h)
             return nullptr;
-        return origin + static_cast<size_t>(y) * pitch + static_cast<size_t>(x) * 4;
+        return rows[static_cast<size_t>(y)] + static_cast<size_t>(x) * 4;
     }
     void Put(int x, int y, Bgr c, int a)
     {
@@ -92,8 +98,7 @@ public:
 
 private:
     int w, h;
-    size_t pitch;
-    unsigned char* origin = nullptr;
+    std::vector<unsigned char*> rows;
 };
 
 // An 8-bit outline mask the size of the cell.
@@ -301,6 +306,12 @@ size_t CFontRenderer::CGlyphKeyHash::operator()(const CGlyphKey& key) const
     for (int v : {key.color, key.shadowColor, key.outlineColor, key.code})
         h = (h ^ static_cast<size_t>(static_cast<uint32_t>(v))) * 0x100000001B3ull + (h >> 29);
     return h;
+}
+
+void CFontRenderer::ReleaseSharedSurfaces()
+{
+    Cache().clear();
+    Atlases().clear();
 }
 
 CFontRenderer::CAtlas::CAtlas(ISurfaceFactory* factory, int width, int height)

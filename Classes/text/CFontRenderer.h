@@ -103,6 +103,9 @@ public:
     // The glyph in the text, shadow and outline colours (0xRRGGBB); an empty cell, not cached,
     // for code 0, no font, or a glyph the back end cannot make.
     CClippedSurface RenderGlyph(uint16_t code, int color, int shadowColor, int outlineColor);
+    // Forgets every cached glyph and atlas of the process (shared by all renderers), as the
+    // surface factory that made them goes; glyphs still held elsewhere stay valid.
+    static void ReleaseSharedSurfaces();
 
 private:
     std::vector<std::shared_ptr<CFont>> fonts;

@@ -12,8 +12,8 @@
 // - Faces opened for the same font file share one parsed face: opening a face again, at another
 //   size or weight, neither reads nor parses the file again. Matches are remembered per request.
 // - `GetGlyph` takes a Unicode code point and writes rows padded to a multiple of 4 bytes:
-//   `GLYPH_GREY65` one byte per pixel with levels 0-64, `GLYPH_MONO` one bit per pixel, most
-//   significant bit first. It answers the bytes written, 0 when the glyph has no pixels (spaces:
+//   `GLYPH_GREY65` one byte per pixel with levels 0-64, `GLYPH_GREY256` one byte per pixel with
+//   levels 0-255, `GLYPH_MONO` one bit per pixel, most significant bit first. It answers the bytes written, 0 when the glyph has no pixels (spaces:
 //   the box still gives the advance) and `kGlyphError` when the glyph cannot be made or does not
 //   fit the buffer. A character the face lacks draws its missing-glyph shape.
 // - Start-up thread only.
@@ -47,6 +47,7 @@ struct SystemGlyphBox {
 enum SYSTEM_GLYPH_FORMAT {
     GLYPH_GREY65 = 0,
     GLYPH_MONO = 1,
+    GLYPH_GREY256 = 2,
 };
 
 inline constexpr long kGlyphError = -1;

@@ -251,6 +251,8 @@ long SystemFontFace::GetGlyph(uint32_t codePoint, SYSTEM_GLYPH_FORMAT format, un
             if (mono) {
                 if (coverage >= 128)
                     out[x >> 3] |= static_cast<unsigned char>(0x80 >> (x & 7));
+            } else if (format == GLYPH_GREY256) {
+                out[x] = static_cast<unsigned char>(coverage);
             } else {
                 out[x] = static_cast<unsigned char>((coverage * 64 + 127) / 255);
             }

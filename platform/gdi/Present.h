@@ -5,8 +5,9 @@
 // - A `PresentBuffer` is our own top-down B, G, R, X buffer of exactly width x 4 bytes a row, sized
 //   to the window's client area when it is made. Its memory stays at one address and keeps its
 //   contents between frames; the engine draws into it directly.
-// - `Present` shows the whole buffer in the window with one copy (into the SDL window surface) and
-//   leaves the buffer unchanged. A buffer larger or smaller than the window shows the overlap at the
+// - `Present` shows the whole buffer in the window with one copy (into the SDL window surface),
+//   then the window's visible child windows over it (`WindowDriver::ComposeChildren`), and leaves
+//   the buffer unchanged. A buffer larger or smaller than the window shows the overlap at the
 //   top-left. With SDL_VIDEODRIVER=offscreen the same path runs without a display.
 // - A window without an SDL window behind it (a test's fake window driver) still gets a buffer;
 //   presenting it then shows nothing.

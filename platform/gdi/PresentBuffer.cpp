@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "platform/gdi/Canvas.h"
 #include "platform/gdi/Present.h"
 #include "platform/window/SdlWindow.h"
 
@@ -12,6 +13,8 @@ std::unique_ptr<PresentBuffer> PresentBuffer::Create(WindowHandle window)
 {
     if (!window || !WindowSystem().IsWindow(window))
         return nullptr;
+    // The plain framebuffer: an accelerated one would bring a GL context of SDL's own.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     int w = 0, h = 0;
     WindowSystem().GetClientSize(window, w, h);
     // The same cap as a software surface: 1 GiB.
@@ -47,6 +50,13 @@ void PresentBuffer::Present()
     // window surface is in another format.
     SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_XRGB8888, pixels.get(), width * 4, target->format->format,
                       target->pixels, target->pitch);
+    // The engine's own controls (child windows) go over the frame in the window's pixels, never into
+    // the back buffer, which keeps the scene alone.
+    const Uint32 format = target->format->format;
+    if (format == SDL_PIXELFORMAT_XRGB8888 || format == SDL_PIXELFORMAT_ARGB8888) {
+        const Canvas shown{static_cast<unsigned char*>(target->pixels), target->w, target->h, target->pitch};
+        WindowSystem().ComposeChildren(window, shown);
+    }
     if (SDL_MUSTLOCK(target))
         SDL_UnlockSurface(target);
     SDL_UpdateWindowSurface(sdl);

@@ -12,6 +12,10 @@ void FakeWindowDriver::GetScreenSize(int& width, int& height) {
 }
 
 void FakeWindowDriver::FrameSize(std::uint32_t style, int& width, int& height) const {
+  if (style & WS_CHILD) {
+    ChildFrameSize(style, width, height);
+    return;
+  }
   bool framed = (style & WS_CAPTION) || (style & WS_THICKFRAME) || !(style & WS_POPUP);
   width = framed ? frameWidth : 0;
   height = framed ? frameHeight : 0;
@@ -61,8 +65,16 @@ WindowRect FakeWindowDriver::Drag(WindowHandle window, WParam edge, WindowRect p
 
 bool FakeWindowDriver::NativeCreate(NativeWindow& window) {
   if (failCreate) return true;
-  if (!firstMade || !IsWindow(firstMade)) firstMade = &window;
+  if ((!firstMade || !IsWindow(firstMade)) && !(window.style & WS_CHILD)) firstMade = &window;
   return false;
+}
+
+void FakeWindowDriver::Drain() {
+  Message m;
+  while (Peek(m)) {
+    Get(m);
+    Dispatch(m);
+  }
 }
 
 FakeWindowDriver& InstallFakeWindowDriver() {

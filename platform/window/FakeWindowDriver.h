@@ -30,6 +30,7 @@ class FakeWindowDriver : public WindowDriver {
   bool cursorReadable = true;
   WindowHandle foreground = nullptr;  // null: the first window made is in front
   bool anyForeground = true;          // false: another program is in front
+  std::string clipboard;
   std::vector<Box> boxes;
 
   void GetScreenSize(int& width, int& height) override;
@@ -41,6 +42,16 @@ class FakeWindowDriver : public WindowDriver {
   bool AreButtonsSwapped() override;
   void ShowMessageBox(WindowHandle owner, const std::string& text, const std::string& caption,
                       std::uint32_t flags) override;
+  std::string GetClipboardText() override { return clipboard; }
+
+  // Native input of a top-level window, routed as the desktop's would be: a key press or release
+  // (with the WM_CHAR it makes), and a mouse message at client pixels of `top`.
+  void Key(WindowHandle top, int virtualKey, bool down, bool alt = false, bool ctrl = false) {
+    PostKey(top, virtualKey, down, false, alt, ctrl, 0);
+  }
+  void Mouse(WindowHandle top, std::uint32_t message, int x, int y) { PostInput(top, message, 0, MakeLParam(x, y)); }
+  // Runs every queued message (and the timers that fall due).
+  void Drain();
 
   // Plays a drag of `edge` that proposes `proposed` (outer, screen pixels): WM_SIZING is sent, the
   // window takes the rectangle the procedure leaves and WM_SIZE is posted. Returns that rectangle.

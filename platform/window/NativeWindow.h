@@ -2,7 +2,9 @@
 // The state a window driver keeps for each window (drivers only; the engine sees a handle).
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/window/Window.h"
 
@@ -21,6 +23,12 @@ struct NativeWindow {
   WindowProcedure procedure = nullptr;
   std::map<std::string, void*> properties;
   void* native = nullptr;  // the driver's own object
+  std::uint64_t serial = 0;  // creation order: later children lie on top
+  int controlId = 0;
+  // A child's picture (outer size, B, G, R, A) and whether it must be painted again.
+  std::vector<unsigned char> picture;
+  bool invalid = true;
+  std::unique_ptr<WindowDriver::Extra> extra;
 };
 
 }  // namespace taliven

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/ime/Ime.h"
 #include "platform/window/NativeWindow.h"
 #include "platform/window/SdlWindow.h"
 
@@ -91,26 +92,21 @@ void WriteBoxToStderr(const std::string& text, const std::string& caption) {
   std::fflush(stderr);
 }
 
-// Decodes one UTF-8 sequence; invalid bytes come back one at a time.
-std::uint32_t NextCodePoint(const unsigned char*& p) {
-  std::uint32_t c = *p++;
-  int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-  if (extra == 0) return c;
-  c &= 0x3F >> extra;
-  for (int i = 0; i < extra; ++i) {
-    if ((*p & 0xC0) != 0x80) return 0xFFFD;
-    c = (c << 6) | (*p++ & 0x3F);
-  }
-  return c;
-}
-
 }  // namespace
 
 SdlWindowDriver::SdlWindowDriver() {
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // The software present writes SDL's plain framebuffer: a texture behind the window surface would
+  // make SDL recreate the desktop window (as a GL one) at the first present.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // Long compositions arrive whole (SDL_TEXTEDITING_EXT) instead of cut to 32 bytes.
+  SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
   videoReady = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
   if (videoReady) {
+    // SDL turns text input on with the video; it stays off until an input opens it (platform/ime),
+    // so an input method neither swallows keys nor is asked about every key during play.
+    SDL_StopTextInput();
     const char* name = SDL_GetCurrentVideoDriver();
     headless = name && (std::strcmp(name, "offscreen") == 0 || std::strcmp(name, "dummy") == 0);
   }
@@ -131,7 +127,10 @@ void SdlWindowDriver::GetScreenSize(int& width, int& height) {
   }
 }
 
-void SdlWindowDriver::FrameSize(std::uint32_t, int& width, int& height) const { width = height = 0; }
+void SdlWindowDriver::FrameSize(std::uint32_t style, int& width, int& height) const {
+  width = height = 0;
+  if (style & WS_CHILD) ChildFrameSize(style, width, height);  // the desktop frames only its own windows
+}
 
 void SdlWindowDriver::ReadKeyboard(bool down[256]) {
   std::memset(down, 0, 256 * sizeof(bool));
@@ -155,18 +154,17 @@ void SdlWindowDriver::ReadKeyboard(bool down[256]) {
 
 bool SdlWindowDriver::GetCursorPos(int& x, int& y) {
   if (!videoReady) return true;
-  // Over one of our windows (and always without a desktop) the pointer is read from the window's
-  // own motion events: SDL's X11 global query keeps a cached point until raw input events arrive,
-  // which synthetic (XTEST) input never sends.
+  // Over one of our windows the pointer is read from SDL's own events, which also follow a warp;
+  // SDL's global reading is a cache that a warp (the mouse tag, synthetic input) leaves stale.
+  // Without a desktop the pointer lives in the first window. Screen positions are those of the
+  // window rectangles this driver keeps, as ScreenToClient reads them.
   SDL_Window* focus = SDL_GetMouseFocus();
-  if (headless || focus) {
+  NativeWindow* over = focus ? ById(SDL_GetWindowID(focus)) : nullptr;
+  if (headless && !over) over = FirstTopLevel();
+  if (over) {
     SDL_GetMouseState(&x, &y);
-    if (focus) {
-      int wx = 0, wy = 0;
-      SDL_GetWindowPosition(focus, &wx, &wy);
-      x += wx;
-      y += wy;
-    }
+    x += over->rect.left;
+    y += over->rect.top;
     return false;
   }
   SDL_GetGlobalMouseState(&x, &y);
@@ -182,6 +180,18 @@ void SdlWindowDriver::MoveCursor(int x, int y) {
     SDL_GetWindowPosition(sdl, &wx, &wy);
     SDL_WarpMouseInWindow(sdl, x - wx, y - wy);
   }
+}
+
+void SdlWindowDriver::MoveCursorInClient(WindowHandle window, int x, int y) {
+  if (SDL_Window* sdl = GetSdlWindow(window)) SDL_WarpMouseInWindow(sdl, x, y);
+}
+
+std::string SdlWindowDriver::GetClipboardText() {
+  if (!videoReady || !SDL_HasClipboardText()) return std::string();
+  char* text = SDL_GetClipboardText();
+  std::string copy = text ? text : "";
+  SDL_free(text);
+  return copy;
 }
 
 WindowHandle SdlWindowDriver::GetForeground() {
@@ -215,6 +225,7 @@ SDL_Window* SdlWindowDriver::GetSdlWindow(WindowHandle window) const {
 }
 
 bool SdlWindowDriver::NativeCreate(NativeWindow& window) {
+  if (window.style & WS_CHILD) return false;  // drawn by the engine inside its top-level window
   if (!videoReady) return true;
   Uint32 flags = SDL_WINDOW_HIDDEN;
   if (!IsBordered(window.style)) flags |= SDL_WINDOW_BORDERLESS;
@@ -366,26 +377,21 @@ void SdlWindowDriver::Handle(const SDL_Event& event) {
       if (!window) window = FirstTopLevel();
       int vk = VirtualKeyOf(event.key.keysym.scancode);
       if (!window || vk == 0) break;
-      bool alt = event.key.keysym.mod & KMOD_ALT;
-      bool down = event.type == SDL_KEYDOWN;
-      LParam lParam = 1 | (LParam(event.key.keysym.scancode & 0xFF) << 16) | (alt ? LParam(1) << 29 : 0);
-      if (down && event.key.repeat) lParam |= KEY_WAS_DOWN;
-      if (!down) lParam |= KEY_WAS_DOWN | (LParam(1) << 31);
-      bool system = alt || vk == VK_F10;
-      std::uint32_t message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
-      PostNative(window, message, WParam(MessageKeyOf(vk)), lParam);
+      const Uint16 mod = event.key.keysym.mod;
+      PostKey(window, MessageKeyOf(vk), event.type == SDL_KEYDOWN, event.key.repeat != 0, (mod & KMOD_ALT) != 0,
+              (mod & KMOD_CTRL) != 0, event.key.keysym.scancode);
       break;
     }
-    case SDL_TEXTINPUT: {
-      NativeWindow* window = ById(event.text.windowID);
-      if (!window) break;
-      const auto* p = reinterpret_cast<const unsigned char*>(event.text.text);
-      while (*p) PostNative(window, WM_CHAR, NextCodePoint(p), 1);
+    // Text events come in order with the keys; the input method turns them into its messages.
+    case SDL_TEXTEDITING: ImeSystem().OnComposition(event.edit.text); break;
+    case SDL_TEXTEDITING_EXT:
+      ImeSystem().OnComposition(event.editExt.text ? event.editExt.text : "");
+      SDL_free(event.editExt.text);
       break;
-    }
+    case SDL_TEXTINPUT: ImeSystem().OnCommit(event.text.text); break;
     case SDL_MOUSEMOTION: {
       NativeWindow* window = ById(event.motion.windowID);
-      if (window) PostNative(window, WM_MOUSEMOVE, 0, MakeLParam(event.motion.x, event.motion.y));
+      if (window) PostInput(window, WM_MOUSEMOVE, 0, MakeLParam(event.motion.x, event.motion.y));
       break;
     }
     case SDL_MOUSEBUTTONDOWN:
@@ -400,7 +406,7 @@ void SdlWindowDriver::Handle(const SDL_Event& event) {
         case SDL_BUTTON_MIDDLE: message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP; break;
         default: break;
       }
-      if (message) PostNative(window, message, 0, MakeLParam(event.button.x, event.button.y));
+      if (message) PostInput(window, message, 0, MakeLParam(event.button.x, event.button.y));
       break;
     }
     case SDL_MOUSEWHEEL: {

@@ -23,6 +23,8 @@ class SdlWindowDriver : public WindowDriver {
   void ReadKeyboard(bool down[256]) override;
   bool GetCursorPos(int& x, int& y) override;
   void MoveCursor(int x, int y) override;
+  void MoveCursorInClient(WindowHandle window, int x, int y) override;
+  std::string GetClipboardText() override;
   WindowHandle GetForeground() override;
   bool AreButtonsSwapped() override;
   void ShowMessageBox(WindowHandle owner, const std::string& text, const std::string& caption,

@@ -322,6 +322,20 @@ TEST_F(LayerTest, OffScreenPartsRenderAgainWhenTheyComeIntoView)
     EXPECT_FALSE(far->GetCachedSurface());
 }
 
+TEST_F(LayerTest, AClipWhollyOutsideThePictureSamplesNothing)
+{
+    // Turned, so the picture is sampled; the clip from a script lies right of the 8 x 8 image.
+    auto layer = MakeLayer(MakeSurface(8, 8, ISurface::PIXEL_BITS_32, 0xFFFFFFFFu));
+    layer->SetClip(CRect(20, 0, 4, 4, true));
+    layer->SetRotate(10);
+    layer->Draw(identity, 255.0f);
+    std::shared_ptr<ISurface> cache = layer->GetCachedSurface();
+    ASSERT_TRUE(cache);
+    for (int y = 0; y < cache->GetHeight(); ++y)
+        for (int x = 0; x < cache->GetWidth(); ++x)
+            ASSERT_EQ(cache->GetPixel(CPoint(x, y)), 0) << x << "," << y;
+}
+
 TEST_F(LayerTest, ExtremeScalesFromTweensDrawSafely)
 {
     for (int scale : {1, 2, 0x7FFFFFFF}) {

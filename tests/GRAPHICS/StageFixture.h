@@ -42,8 +42,8 @@ protected:
         settings.SetBool("ini.SideCut", sideCut);
         stage = std::make_unique<CStage>(window);
     }
-    // The back buffer the frames are drawn into.
-    ISurface& BackBuffer() { return *dynamic_cast<ISurface*>(stage->renderer->GetCurrentRenderer().get()); }
+    // The back buffer the frames are drawn into (the render target between frames).
+    ISurface& BackBuffer() { return *stage->renderer->GetRenderTarget(); }
     unsigned Pixel(ISurface& surface, int x, int y)
     {
         surface.Lock();

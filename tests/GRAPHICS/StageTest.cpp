@@ -3,6 +3,10 @@
 #include <filesystem>
 #include <random>
 
+#include "GRAPHICS/Win32/CDxLayer.h"
+#include "GRAPHICS/Win32/CDxRenderer.h"
+#include "GRAPHICS/Win32/CDxSurface.h"
+#include "platform/gl/FakeGl.h"
 #include "platform/os/OsServices.h"
 
 namespace taliven::testing {
@@ -71,8 +75,66 @@ TEST_F(StageTest, WithoutSizesTheVirtualScreenIsTheRenderers)
     EXPECT_EQ(stage->GetWidth(), 96);
     EXPECT_EQ(stage->GetHeight(), 64);
     EXPECT_FALSE(stage->leadingBar->GetVisible());
-    EXPECT_FALSE(stage->IsSoftware());
 }
+
+struct ChoiceCase {
+    const char* name;
+    bool forced;
+    gl::Result device;
+    bool software;
+};
+
+class StageChoice : public StageTest, public ::testing::WithParamInterface<ChoiceCase> {};
+
+TEST_P(StageChoice, TheDeviceRendererComesFirstAndSoftwareOtherwise)
+{
+    const ChoiceCase& c = GetParam();
+    gl::FakeDevices devices;
+    devices.failure = c.device;
+    if (c.forced) {
+        settings.SetStringMap("ApplicationArguments", {{"fsr", ""}});
+    }
+    Make(96, 64, 96, 64);
+    EXPECT_EQ(stage->IsSoftware(), c.software);
+    EXPECT_EQ(devices.made, c.device == gl::Result::kOk && !c.forced ? 1 : 0);
+    const bool device = dynamic_cast<CDxRenderer*>(stage->renderer->GetCurrentRenderer().get()) != nullptr;
+    EXPECT_EQ(device, !c.software);
+    EXPECT_EQ(dynamic_cast<CDxLayer*>(stage->layerFactory->Create().get()) != nullptr, !c.software);
+    EXPECT_EQ(dynamic_cast<CDxSurface*>(stage->surfaceFactory->Create().get()) != nullptr, !c.software);
+}
+
+TEST_F(StageTest, AResizedDeviceWindowShowsTheSidePictureOverTheWholeOfEachNewBar)
+{
+    gl::FakeDevices devices;
+    Make(160, 60, 80, 60);
+    auto side = std::make_shared<CSurface>();
+    side->Init(4, 4, ISurface::PIXEL_BITS_24, 0);
+    side->Lock();
+    side->Fill(0x00A0B0C0);
+    side->Unlock();
+    stage->sidePicture = side;
+    PutLayer("bg", 80, 60, 0x102030);
+    stage->EndTransition();
+    Frame();
+    // From bars 40 wide to bars 70 wide.
+    WindowSystem().Place(window.GetHandle(), ZOrder::Keep, 0, 0, 220, 60, false);
+    stage->OnResize();
+    ASSERT_EQ(stage->barSurface->GetWidth(), 70);
+    Frame();
+    Frame();
+    stage->CaptureFrame();
+    ISurface& shot = *stage->captureSurface;
+    for (int x : {0, 39, 40, 69, 150, 219})
+        EXPECT_EQ(Pixel(shot, x, 30) & 0xFFFFFF, 0xA0B0C0u) << x;
+    EXPECT_EQ(Pixel(shot, 70, 30) & 0xFFFFFF, 0x102030u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StageChoice,
+                         ::testing::Values(ChoiceCase{"device", false, gl::Result::kOk, false},
+                                           ChoiceCase{"rasterizer", false, gl::Result::kSoftwareRasterizer, true},
+                                           ChoiceCase{"noContext", false, gl::Result::kNoContext, true},
+                                           ChoiceCase{"forced", true, gl::Result::kOk, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StageTest, DeleteLayersReportsEveryDottedNameBelowAndRemovesTheSubtree)
 {
@@ -128,15 +190,6 @@ TEST_F(StageTest, EndTransitionFlipsEvenWithoutATransitionAndDropsTheRuleMask)
     stage->EndTransition();
     EXPECT_EQ(stage->transitionMode, 0);
     EXPECT_EQ(stage->screenLayer->GetMaskSurface(), nullptr);
-}
-
-TEST_F(StageTest, NothingRendersWhileAVideoCoversTheWindow)
-{
-    Make(64, 48, 64, 48);
-    stage->videoOpen = true;
-    stage->Render();
-    EXPECT_EQ(stage->renderCount, 0);
-    EXPECT_EQ(stage->clearFrames, 2);
 }
 
 class StageScreenshot : public StageTest {

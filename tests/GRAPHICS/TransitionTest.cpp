@@ -138,6 +138,21 @@ TEST_F(TransitionComposite, RuleWipeShowsTheNextPageWhereTheRuleIsDarkest)
     EXPECT_EQ(At(50, 5), MaskedColor(0xFF2000, 0x0040FF, 255));
 }
 
+TEST_F(StageTest, EachCrossfadeInAScaledWindowShowsItsOwnSnapshot)
+{
+    // The screen layer keeps a scaled copy of the snapshot: a new snapshot must replace it.
+    Make(128, 64, 64, 32);
+    for (unsigned next : {0x0040FFu, 0x30C020u}) {
+        PutLayer("bg", 64, 32, next);
+        stage->transitionMode = CStage::TRANSITION_CROSSFADE;
+        stage->SetScreenAlpha(255);
+        Frame();
+        EXPECT_EQ(Pixel(BackBuffer(), 64, 32) & 0xFFFFFF, next);
+        stage->EndTransition();
+        Frame();
+    }
+}
+
 TEST_F(TransitionComposite, WithoutAMaskARuleTransitionShowsTheSnapshot)
 {
     stage->transitionMask.reset();

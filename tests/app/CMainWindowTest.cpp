@@ -8,6 +8,7 @@
 #include "app/CMainWindow.h"
 #include "app/CTimer.h"
 #include "base/CDynamicVariables.h"
+#include "platform/gl/FakeGl.h"
 #include "platform/os/OsServices.h"
 #include "platform/window/FakeWindowDriver.h"
 
@@ -52,6 +53,8 @@ class MainWindowTest : public ::testing::Test {
   int Run() { return window->Run(); }
   CMainWindow::Interpreter& Interpreter() { return *window->GetInterpreter(); }
 
+  // The device renderer (on a fake device) is current unless software is forced, as with a GPU.
+  gl::FakeDevices devices;
   FakeWindowDriver* fake = nullptr;
   CDynamicVariables& settings = *CDynamicVariables::GetInstance();
   fs::path folder;

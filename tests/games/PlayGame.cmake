@@ -1,62 +1,111 @@
 # Plays one game: GAME_DIR (with expected.txt), ENGINE (the taliven binary), WORK_DIR (scratch).
-file(REMOVE_RECURSE ${WORK_DIR})
-file(MAKE_DIRECTORY ${WORK_DIR})
-file(GLOB game_files ${GAME_DIR}/*)
-list(FILTER game_files EXCLUDE REGEX "/(expected\\.txt|runs|limits|pointer|fixtures\\.py)$")
-file(COPY ${game_files} DESTINATION ${WORK_DIR})
-file(COPY ${ENGINE} DESTINATION ${WORK_DIR})
-# A game with pixels.py makes its pictures before the run and checks its screenshots after it.
-set(pixels ${GAME_DIR}/pixels.py)
-if(EXISTS ${pixels})
-  execute_process(COMMAND ${PYTHON} ${pixels} make ${WORK_DIR} RESULT_VARIABLE made)
-  if(NOT made STREQUAL "0")
-    message(FATAL_ERROR "pixels.py could not make the pictures")
-  endif()
-endif()
-# A game with fixtures.py makes the other files it plays (sounds) before the run.
-if(EXISTS ${GAME_DIR}/fixtures.py)
-  execute_process(COMMAND ${PYTHON} ${GAME_DIR}/fixtures.py ${WORK_DIR} RESULT_VARIABLE made)
-  if(NOT made STREQUAL "0")
-    message(FATAL_ERROR "fixtures.py could not make the game's files")
-  endif()
-endif()
+# With RENDERERS on, the game is played three times instead, each in a folder of its own below
+# WORK_DIR: on the device renderer (forced onto a software rasteriser), with -fsr, and with a GL
+# that cannot make the device's context (the engine falls back to software); every play must print
+# expected.txt, and their screenshots must be the same files byte for byte.
 get_filename_component(engine_name ${ENGINE} NAME)
+set(pixels ${GAME_DIR}/pixels.py)
 # A file "runs" holding N plays the game N times in the same folder (saves carry over); the
 # printed texts of all runs are compared together.
 set(runs 1)
 if(EXISTS ${GAME_DIR}/runs)
   file(STRINGS ${GAME_DIR}/runs runs LIMIT_COUNT 1)
 endif()
-# A file "limits" runs the engine under playlimited.py (a SIGTERM after a delay, a memory bound).
-set(command ${WORK_DIR}/${engine_name})
-if(EXISTS ${GAME_DIR}/limits)
-  set(command ${PYTHON} ${CMAKE_CURRENT_LIST_DIR}/playlimited.py ${WORK_DIR}/${engine_name} ${GAME_DIR})
-endif()
-# A file "pointer" plays it on an Xvfb server of its own with real input (playpointer.py).
-if(EXISTS ${GAME_DIR}/pointer)
-  set(command ${PYTHON} ${CMAKE_CURRENT_LIST_DIR}/playpointer.py ${WORK_DIR}/${engine_name} ${GAME_DIR})
-endif()
-set(output "")
-foreach(run RANGE 1 ${runs})
-  execute_process(COMMAND ${command}
-    WORKING_DIRECTORY ${WORK_DIR}
-    OUTPUT_VARIABLE run_output
-    ERROR_VARIABLE errors
-    RESULT_VARIABLE result
-    TIMEOUT 30)
-  string(APPEND output "${run_output}")
-  if(NOT result STREQUAL "0")
-    message(FATAL_ERROR "run ${run} of the engine ended with ${result}\n${errors}")
-  endif()
-endforeach()
-file(WRITE ${WORK_DIR}/output.txt "${output}")
 file(READ ${GAME_DIR}/expected.txt expected)
-if(NOT output STREQUAL expected)
-  message(FATAL_ERROR "output differs from expected.txt:\n--- printed\n${output}--- expected\n${expected}")
-endif()
-if(EXISTS ${pixels})
-  execute_process(COMMAND ${PYTHON} ${pixels} check ${WORK_DIR} RESULT_VARIABLE checked ERROR_VARIABLE why)
-  if(NOT checked STREQUAL "0")
-    message(FATAL_ERROR "screenshots differ from the blend formulas: ${why}")
+
+# One play in `folder`, the engine started through `cmake -E env` with the environment `environment`
+# and given the words `arguments` (a game played through a script of its own takes none); the
+# standard error of the last run goes to `errors_out`.
+function(play folder environment arguments errors_out shots_out)
+  file(REMOVE_RECURSE ${folder})
+  file(MAKE_DIRECTORY ${folder})
+  file(GLOB game_files ${GAME_DIR}/*)
+  list(FILTER game_files EXCLUDE REGEX "/(expected\\.txt|runs|limits|drive\\.py)$")
+  file(COPY ${game_files} DESTINATION ${folder})
+  file(COPY ${ENGINE} DESTINATION ${folder})
+  # A game with pixels.py makes its pictures before the run and checks its screenshots after it.
+  if(EXISTS ${pixels})
+    execute_process(COMMAND ${PYTHON} ${pixels} make ${folder} RESULT_VARIABLE made)
+    if(NOT made STREQUAL "0")
+      message(FATAL_ERROR "pixels.py could not make the pictures")
+    endif()
   endif()
+  file(GLOB_RECURSE pictures RELATIVE ${folder} ${folder}/*.png)
+  # A file "limits" runs the engine under playlimited.py (a SIGTERM after a delay, a memory bound).
+  # A game with drive.py is played on a private X server: the script starts the engine, plays the
+  # player's part with synthetic input and prints what the engine printed.
+  set(command ${folder}/${engine_name} ${arguments})
+  if(EXISTS ${GAME_DIR}/limits)
+    set(command ${PYTHON} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/playlimited.py ${folder}/${engine_name} ${GAME_DIR})
+  elseif(EXISTS ${GAME_DIR}/drive.py)
+    set(command ${PYTHON} ${GAME_DIR}/drive.py ${folder}/${engine_name} ${folder})
+  endif()
+  set(output "")
+  foreach(run RANGE 1 ${runs})
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env ${environment} ${command}
+      WORKING_DIRECTORY ${folder}
+      OUTPUT_VARIABLE run_output
+      ERROR_VARIABLE errors
+      RESULT_VARIABLE result
+      TIMEOUT 50)
+    string(APPEND output "${run_output}")
+    if(NOT result STREQUAL "0")
+      message(FATAL_ERROR "run ${run} in ${folder} of the engine ended with ${result}\n${errors}")
+    endif()
+  endforeach()
+  file(WRITE ${folder}/output.txt "${output}")
+  if(NOT output STREQUAL expected)
+    message(FATAL_ERROR "output in ${folder} differs from expected.txt:\n--- printed\n${output}--- expected\n${expected}")
+  endif()
+  if(EXISTS ${pixels})
+    execute_process(COMMAND ${PYTHON} ${pixels} check ${folder} RESULT_VARIABLE checked ERROR_VARIABLE why)
+    if(NOT checked STREQUAL "0")
+      message(FATAL_ERROR "screenshots in ${folder} differ from the blend formulas: ${why}")
+    endif()
+  endif()
+  set(${errors_out} "${errors}" PARENT_SCOPE)
+  # The pictures the game wrote (its screenshots), wherever its save folder is.
+  file(GLOB_RECURSE shots RELATIVE ${folder} ${folder}/*.png)
+  if(pictures)
+    list(REMOVE_ITEM shots ${pictures})
+  endif()
+  set(${shots_out} "${shots}" PARENT_SCOPE)
+endfunction()
+
+if(NOT RENDERERS)
+  play(${WORK_DIR} "" "" errors shots)
+  return()
 endif()
+
+play(${WORK_DIR}/device "TALIVEN_FORCE_GL=1;TALIVEN_GL_DEBUG=1" "" device_errors device_shots)
+if(NOT device_errors MATCHES "gl: device ")
+  message(FATAL_ERROR "the device renderer was not made:\n${device_errors}")
+endif()
+if(device_errors MATCHES "gl: [^d]")
+  message(FATAL_ERROR "the device reported errors:\n${device_errors}")
+endif()
+play(${WORK_DIR}/software "TALIVEN_GL_DEBUG=1" "-fsr" software_errors software_shots)
+if(software_errors MATCHES "gl: ")
+  message(FATAL_ERROR "-fsr made a GL device:\n${software_errors}")
+endif()
+play(${WORK_DIR}/fallback "TALIVEN_FORCE_GL=1;TALIVEN_GL_DEBUG=1;MESA_GL_VERSION_OVERRIDE=3.0" "" fallback_errors
+     fallback_shots)
+if(NOT fallback_errors MATCHES "gl: no device: ")
+  message(FATAL_ERROR "a GL 3.0 context still made the device renderer:\n${fallback_errors}")
+endif()
+
+if(NOT software_shots)
+  message(FATAL_ERROR "the game took no screenshots")
+endif()
+foreach(variant device fallback)
+  if(NOT ${variant}_shots STREQUAL software_shots)
+    message(FATAL_ERROR "${variant} wrote the screenshots ${${variant}_shots}, software ${software_shots}")
+  endif()
+  foreach(shot ${software_shots})
+    file(SHA256 ${WORK_DIR}/software/${shot} want)
+    file(SHA256 ${WORK_DIR}/${variant}/${shot} got)
+    if(NOT got STREQUAL want)
+      message(FATAL_ERROR "${shot} of the ${variant} run differs from the software run's")
+    endif()
+  endforeach()
+endforeach()

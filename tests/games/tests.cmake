@@ -13,4 +13,19 @@ foreach(game_dir ${game_dirs})
             -DWORK_DIR=${PROJECT_BINARY_DIR}/games-played/${game} -DPYTHON=${TALIVEN_PYTHON} -P ${TALIVEN_TEST_DIR}/PlayGame.cmake)
   set_tests_properties(game_${game} PROPERTIES TIMEOUT 60
     ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;${ENGINE_RUN_ENVIRONMENT}")
+  # A game that takes screenshots is played on each renderer too, and they must agree to the byte.
+  file(GLOB scripts ${game_dir}/*.iet)
+  set(shots "")
+  foreach(script ${scripts})
+    file(STRINGS ${script} found REGEX "\\[takess")
+    list(APPEND shots ${found})
+  endforeach()
+  if(shots)
+    add_test(NAME game_${game}_renderers
+      COMMAND ${CMAKE_COMMAND} -DGAME_DIR=${game_dir} -DENGINE=$<TARGET_FILE:taliven> -DRENDERERS=ON
+              -DWORK_DIR=${PROJECT_BINARY_DIR}/games-played/${game}-renderers -DPYTHON=${TALIVEN_PYTHON}
+              -P ${TALIVEN_TEST_DIR}/PlayGame.cmake)
+    set_tests_properties(game_${game}_renderers PROPERTIES TIMEOUT 120
+      ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;${ENGINE_RUN_ENVIRONMENT}")
+  endif()
 endforeach()

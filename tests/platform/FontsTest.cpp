@@ -141,3 +141,54 @@ TEST(FontsTest, BoldAndItalicAreSynthesised)
 
 } // namespace
 } // namespace taliven
+
+// The controls' font: a line measured and drawn into a canvas, blended and clipped.
+#include "platform/gdi/TextFont.h"
+
+namespace taliven {
+namespace {
+
+TEST(TextFontTest, ALineIsMeasuredAndBlendedOverTheCanvasWithinItsBounds)
+{
+    std::unique_ptr<TextFont> font = TextFont::Create("IPAGothic", 20);
+    ASSERT_TRUE(font);
+    EXPECT_EQ(font->GetHeight(), 20);
+    const std::string line = "A日\x01\xFF";  // a control character and an invalid byte among them
+    EXPECT_EQ(font->Measure(line), font->GetAdvance('A') + font->GetAdvance(U'日') + font->GetAdvance(U'\uFFFD'));
+    EXPECT_EQ(font->GetAdvance(1), 0);
+
+    const int width = 64, height = 24;
+    std::vector<unsigned char> pixels(width * height * 4);
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+        pixels[i] = 0x30;  // blue background
+        pixels[i + 3] = 255;
+    }
+    const Canvas canvas{pixels.data(), width, height, width * 4};
+    EXPECT_EQ(font->Draw(canvas, 2, 2, "日", 0xFF0000), 2 + font->GetAdvance(U'日'));
+    int full = 0, partial = 0, untouched = 0;
+    for (int i = 0; i < width * height; ++i) {
+        const unsigned char* p = &pixels[i * 4];
+        if (p[2] == 0xFF && p[0] == 0)
+            ++full;  // all red
+        else if (p[2] > 0 && p[2] < 0xFF)
+            ++partial;  // red over blue in between, the blue weighed by what is left
+        else if (p[0] == 0x30 && p[2] == 0)
+            ++untouched;
+        if (p[2] > 0 && p[2] < 0xFF) {
+            EXPECT_NEAR(p[0], 0x30 * (255 - p[2]) / 255.0, 1.0);
+        }
+        EXPECT_EQ(p[3], 255);
+    }
+    EXPECT_GT(full, 10);
+    EXPECT_GT(partial, 10);
+    EXPECT_EQ(full + partial + untouched, width * height);
+    // Partly or wholly outside: cut, never written past the canvas.
+    const std::vector<unsigned char> before = pixels;
+    font->Draw(canvas, -8, -8, "日日", 0x00FF00);
+    font->Draw(canvas, 60, 20, "日", 0x00FF00);
+    font->Draw(canvas, 1000, 1000, "日", 0x00FF00);
+    EXPECT_NE(pixels, before);
+}
+
+}  // namespace
+}  // namespace taliven

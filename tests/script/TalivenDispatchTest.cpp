@@ -45,10 +45,18 @@ TEST_F(Dispatching, EchoListsKeysInOrderWithExpandedValues) {
   EXPECT_EQ(TakeLog(), "tag x=\"1\"\ntag\n");
 }
 
-TEST_F(Dispatching, EchoLeavesOutTheExchangePasswordAndInternalBlocks) {
+TEST_F(Dispatching, EchoLeavesOutSecretsAndInternalBlocks) {
   T().Dispatch(Block("unison", {{"file", "a.sav"}, {"pass", "secret"}}), false);
+  T().Dispatch(Block("httpget", {{"url", "ftp://x/"}, {"header_key0", "Authorization"}, {"header_value0", "Bearer t"}}),
+               false);
   T().Dispatch(Block("\x0Bgoto", {{"\x0Bindex", "0"}}), false);
-  EXPECT_EQ(TakeLog(), "main.iet(4): unison file=\"a.sav\"\n");
+  const std::string log = TakeLog();
+  // The exchange itself fails (no server) and says so after the echo.
+  EXPECT_EQ(log.rfind("main.iet(4): unison file=\"a.sav\"\nmain.iet(4): [unison] ", 0), 0u) << log;
+  EXPECT_NE(log.find("main.iet(4): httpget header_key0=\"Authorization\" url=\"ftp://x/\"\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("secret"), std::string::npos);
+  EXPECT_EQ(log.find("Bearer"), std::string::npos);
+  EXPECT_EQ(log.find("goto"), std::string::npos);
 }
 
 TEST_F(Dispatching, RestoringNeitherEchoesNorSkipsExpansion) {

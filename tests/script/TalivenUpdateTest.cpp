@@ -2,6 +2,7 @@
 
 #include "GRAPHICS/CStage.h"
 #include "script/CBackLog.h"
+#include "tests/support/Movies.h"
 
 namespace taliven::testing {
 namespace {
@@ -304,14 +305,22 @@ TEST_F(Update, SkippingCutsTransitionsAndVideos) {
   EXPECT_EQ(Status(), CTaliven::STATUS_STOP);
   EXPECT_EQ(Var("s.clickskip"), "1");
   T().variables->SetInt("s.clickskip", 0);
-  T().stage->videoOpen = true;
+  // A movie without sound on a clock that stands still plays until it is closed.
+  MovieFolder movies;
+  const std::string movie = movies.Coloured("still.mp4", "32x32", 0.5, false);
+  ASSERT_FALSE(movie.empty());
+  video::Options options;
+  options.clock = [] { return int64_t(0); };
+  options.synchronous = true;
+  T().stage->video->SetOptions(options);
+  ASSERT_FALSE(T().stage->video->Play(os::EnginePathOf(movie)));
   T().videoSkipMode = 2;
   T().ChangeStatus(CTaliven::STATUS_VIDEO);
   Frame(148, {17});
   EXPECT_EQ(Status(), CTaliven::STATUS_VIDEO);  // mode 2 takes only the cancel key
   Frame(164, {17, kEscape});
   EXPECT_EQ(Status(), CTaliven::STATUS_STOP);
-  EXPECT_FALSE(T().stage->videoOpen);
+  EXPECT_FALSE(T().stage->video->IsOpen());
   EXPECT_EQ(Var("s.clickskip"), "1");
 }
 

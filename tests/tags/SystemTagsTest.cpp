@@ -1,3 +1,4 @@
+#include "platform/gl/FakeGl.h"
 #include "tests/script/TalivenFixture.h"
 
 namespace taliven::testing {
@@ -66,6 +67,9 @@ TEST_F(SystemTags, ExecSwitchesModes) {
   EXPECT_TRUE(T().autoMode);
   Run("exec", {{"command", "unknown"}});
   EXPECT_EQ(Status(), CTaliven::STATUS_STOP);
+  // Full screen needs the device renderer (a fake device here).
+  gl::FakeDevices devices;
+  ASSERT_FALSE(Boot());
   Run("exec", {{"command", "fullscreen"}});
   EXPECT_TRUE(window.IsFullScreen());
 }

@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """Plays a sound game of tests/games through SDL's disk audio driver and checks what was heard.
 
-The games' sounds are written here (a 440 Hz music track and an 880 Hz beep); the engine runs
-headless in a temporary copy of the game, its log must equal expected.txt, and the recorded output
-must hold what the game plays:
+The games' sounds are written here (a 440 Hz music track and an 880 Hz beep), and a game's
+pixels.py makes its other files; the engine runs headless in a temporary copy of the game, its log
+must equal expected.txt, and the recorded output must hold what the game plays:
   sound      the music at half gain, the beep over it at full gain, then the music's one-second
              sine-in fade into silence;
   soundload  the music, half a second of silence after it is stopped, then the music again once
-             the game saved while it played is loaded.
+             the game saved while it played is loaded;
+  video      the 441 Hz tone of a one-second movie for about a second, and at most a blip of the
+             long movie that command skip ends in its first frame.
 """
 import argparse
 import array
@@ -37,14 +39,24 @@ def write_tone(path, hertz, seconds, level):
         out.write(b"RIFF" + struct.pack("<I", len(chunks) + 4) + b"WAVE" + chunks)
 
 
-def amplitude(samples, start, hertz):
+def amplitude(samples, start, hertz, window=WINDOW):
     """Amplitude of one tone over one window (Goertzel)."""
     k = 2 * math.cos(2 * math.pi * hertz / RATE)
     s1 = s2 = 0.0
-    for i in range(start, start + WINDOW):
+    for i in range(start, start + window):
         s1, s2 = samples[i] + k * s1 - s2, s1
     power = s1 * s1 + s2 * s2 - k * s1 * s2
-    return 2 * math.sqrt(max(power, 0.0)) / WINDOW
+    return 2 * math.sqrt(max(power, 0.0)) / window
+
+
+def left_channel(raw_path):
+    """The left channel of the recorded 16-bit stereo output."""
+    with open(raw_path, "rb") as raw:
+        stereo = array.array("h")
+        stereo.frombytes(raw.read())
+    if sys.byteorder != "little":
+        stereo.byteswap()
+    return stereo[0::2]
 
 
 def fit(levels, curve):
@@ -67,12 +79,7 @@ def fit(levels, curve):
 
 def tones(raw_path):
     """The music's and the beep's amplitude in every window of the recorded left channel."""
-    with open(raw_path, "rb") as raw:
-        stereo = array.array("h")
-        stereo.frombytes(raw.read())
-    if sys.byteorder != "little":
-        stereo.byteswap()
-    left = stereo[0::2]
+    left = left_channel(raw_path)
     windows = len(left) // WINDOW
     music = [amplitude(left, w * WINDOW, MUSIC_HZ) for w in range(windows)]
     beep = [amplitude(left, w * WINDOW, BEEP_HZ) for w in range(windows)]
@@ -110,6 +117,29 @@ def check_load(raw_path):
         problems.append("the loaded music is heard at %.0f, not about %d" % (level, FILE_LEVEL))
     if any(a > 300 for a in beep):
         problems.append("a beep is heard")
+    return problems
+
+
+def check_video(raw_path):
+    left = left_channel(raw_path)
+    window = 2000  # 20 whole cycles of 441 Hz
+    levels = [amplitude(left, start, 441.0, window) for start in range(0, len(left) - window, window)]
+    seconds = window / RATE
+    # ffmpeg's sine source is an eighth of full scale; AAC keeps it within a few per cent.
+    heard = runs(levels, 4096 / 2)
+    if not heard:
+        return ["the movie's tone is never heard"]
+    longest = max(heard, key=lambda r: r[1] - r[0])
+    length = (longest[1] - longest[0] + 1) * seconds
+    problems = []
+    if not 0.85 <= length <= 1.2:
+        problems.append("the movie's tone is heard for %.2f s, not about 1 s" % length)
+    level = sorted(levels[longest[0] + 1:longest[1]])[(longest[1] - longest[0] - 1) // 2]
+    if abs(level - 4096) > 4096 * 0.15:
+        problems.append("the movie's tone is heard at %.0f, not about 4096" % level)
+    rest = sum(last - first + 1 for first, last in heard if [first, last] != longest) * seconds
+    if rest > 0.2:
+        problems.append("%.2f s of tone besides the movie's second (a skipped movie played on?)" % rest)
     return problems
 
 
@@ -176,6 +206,9 @@ def main():
         write_tone(os.path.join(work, "beep.wav"), BEEP_HZ, 0.4, FILE_LEVEL)
         engine = os.path.join(work, os.path.basename(args.engine))
         shutil.copy(args.engine, engine)
+        pixels = os.path.join(args.game, "pixels.py")
+        if os.path.exists(pixels):
+            subprocess.run([sys.executable, pixels, "make", work], check=True)
         raw = os.path.join(work, "heard.raw")
         env = dict(os.environ, SDL_VIDEODRIVER="offscreen", SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=raw)
         run = subprocess.run([engine], cwd=work, env=env, capture_output=True, timeout=60)
@@ -186,7 +219,8 @@ def main():
             if run.stdout != expected.read():
                 print("the log differs from expected.txt:\n" + run.stdout.decode(errors="replace"))
                 return 1
-        problems = (check_load if os.path.basename(os.path.normpath(args.game)) == "soundload" else check)(raw)
+        game = os.path.basename(os.path.normpath(args.game))
+        problems = {"soundload": check_load, "video": check_video}.get(game, check)(raw)
         for problem in problems:
             print(problem)
         return 1 if problems else 0

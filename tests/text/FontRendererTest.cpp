@@ -95,6 +95,24 @@ TEST_F(FontRendererTest, SelectFontTakesTheFirstBackEndThatAccepts)
     EXPECT_TRUE(chooser.RenderGlyph('A', 1, 2, 3).surface);
 }
 
+TEST_F(FontRendererTest, ReleasedGlyphsAreMadeAgainInSurfacesOfTheFactoryThenInUse)
+{
+    // The glyph cache outlives a graphics system; a new one brings a factory of its own.
+    font->glyphs['A'] = Grey(4, 5, 1, 1, {{255, 128}});
+    Select("release-face", 24);
+    const auto first = renderer->RenderGlyph('A', 0x102030, 0, 0);
+    ASSERT_TRUE(first.surface);
+    CFontRenderer::ReleaseSharedSurfaces();
+    CSurfaceFactory other;
+    CFontRenderer next({font}, &other);
+    ASSERT_FALSE(next.SelectFont("release-face", 128, 24, false, false, false, false, false));
+    const auto again = next.RenderGlyph('A', 0x102030, 0, 0);
+    EXPECT_EQ(font->glyphCalls, 2);
+    ASSERT_TRUE(again.surface);
+    EXPECT_NE(again.surface, first.surface);
+    EXPECT_EQ(Pixel(again, 1, 1), Pixel(first, 1, 1));
+}
+
 TEST_F(FontRendererTest, GlyphsAreRenderedOncePerKey)
 {
     font->glyphs['A'] = Grey(4, 5, 1, 1, {{255, 128}});
