@@ -1,23 +1,32 @@
 // Glyph rendering through the font renderer against FreeType's own load and render of the same
-// glyphs (IPA Gothic at 24 pixels), cache hits, and selecting a face that is already open.
+// glyphs (IPA Gothic at 24 pixels), cache hits, and selecting a face that is already open; the
+// pre-rendered font's miss against the FreeType back end's miss on the same glyphs.
 // Targets: a cache miss costs at most 1.3 times FreeType's load and render of that glyph; selecting
-// an open face reads and parses no font file (file_reads stays 0).
+// an open face reads and parses no font file (file_reads stays 0); a pre-rendered glyph miss costs
+// at most 1.5 times the FreeType back end's miss.
 #include <benchmark/benchmark.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "tests/text/RealFont.h"
+#include "GRAPHICS/CGraphicLoaders.h"
+#include "GRAPHICS/CMemoryBuffer.h"
+#include "GRAPHICS/CPng.h"
+#include "GRAPHICS/CSurface.h"
 #include "GRAPHICS/CSurfaceFactory.h"
 #include "babel/babel.h"
 #include "base/CFileFactory.h"
+#include "tests/text/RealFont.h"
 #include "text/CFontRenderer.h"
 #include "text/CFreeTypeFont.h"
+#include "text/CRenderedFont.h"
 #include "text/Win32/CSystemFont.h"
 
 namespace {
@@ -260,5 +269,108 @@ void BM_SelectOpenSystemFace(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SelectOpenSystemFace);
+
+// The entry of a Shift_JIS code in an "rft1" file's table.
+int RenderedFontIndex(int code)
+{
+    static const int ranges[][2] = {{0x21, 0x7E}, {0xA1, 0xDF}, {0x8140, 0x9FFC}, {0xE040, 0xEAA4}, {0xF040, 0xF9FC}};
+    int before = 0;
+    for (const auto& range : ranges) {
+        if (code >= range[0] && code <= range[1])
+            return before + code - range[0];
+        before += range[1] - range[0] + 1;
+    }
+    return -1;
+}
+
+// The 256 glyphs of SjisCodes() and "A" as FreeType renders them, each a grey PNG of its whole
+// cell, in a pre-rendered font file; the answer is its face (the file is face + "_24.rft").
+const std::string& RenderedFace()
+{
+    static const std::string face = []() -> std::string {
+        CFileFactory files;
+        CFreeTypeFont font(files);
+        if (font.Create(test::FindIpaGothic().c_str(), 128, 24, false, false, false))
+            return "";
+        std::vector<std::pair<int, std::vector<unsigned char>>> records;
+        std::vector<uint16_t> codes = SjisCodes();
+        codes.push_back('A'); // a font without "A" is not taken for one
+        for (uint16_t code : codes) {
+            const unsigned char* pixels = nullptr;
+            int advance, cellHeight, left, top, width, rows, bytesPerPixel, pitch;
+            if (font.GetGlyph(code, pixels, advance, cellHeight, left, top, width, rows, bytesPerPixel, pitch))
+                continue;
+            CSurface cell;
+            cell.Init(advance, cellHeight, ISurface::PIXEL_BITS_8, 0);
+            cell.Clear();
+            for (int y = 0; y < rows; ++y)
+                std::memcpy(cell.GetRow(top + y) + left, pixels + y * pitch, static_cast<size_t>(width));
+            CMemoryBuffer png(4096);
+            CPng().EncodeNoText(cell, png, -1);
+            records.emplace_back(RenderedFontIndex(code), std::vector<unsigned char>(png.data, png.data + png.size));
+        }
+        const int entries = 94 + 63 + 7869 + 2661 + 2493;
+        std::vector<unsigned char> table(static_cast<size_t>(entries) * 8);
+        std::vector<unsigned char> body;
+        auto put = [&](size_t at, uint32_t value) {
+            for (int i = 0; i < 4; ++i)
+                table[at + i] = static_cast<unsigned char>(value >> (8 * i));
+        };
+        for (const auto& [index, png] : records) {
+            put(static_cast<size_t>(index) * 8, static_cast<uint32_t>(4 + table.size() + body.size()));
+            put(static_cast<size_t>(index) * 8 + 4, static_cast<uint32_t>(png.size()));
+            body.insert(body.end(), png.begin(), png.end());
+        }
+        const std::string path = (std::filesystem::temp_directory_path() / "taliven-bench-ipa").string();
+        FILE* file = std::fopen((path + "_24.rft").c_str(), "wb");
+        std::fwrite("rft1", 1, 4, file);
+        std::fwrite(table.data(), 1, table.size(), file);
+        std::fwrite(body.data(), 1, body.size(), file);
+        std::fclose(file);
+        std::atexit([] { std::filesystem::remove(RenderedFace() + "_24.rft"); });
+        return path;
+    }();
+    return face;
+}
+
+// Both back ends through the font renderer, pass by pass over the same 256 glyphs in new colours:
+// rendered_ns and freetype_ns per glyph and their ratio.
+void BM_RenderedGlyphMissAgainstFreeType(benchmark::State& state)
+{
+    static CFileFactory files;
+    static CSurfaceFactory surfaces;
+    static CGraphicLoaders loaders(&files);
+    static const bool registered = !loaders.AddLoader(new CPng());
+    const std::string path = test::FindIpaGothic();
+    CFontRenderer freeType({std::make_shared<CFreeTypeFont>(files)}, &surfaces);
+    CFontRenderer rendered({std::make_shared<CRenderedFont>(&loaders, &files)}, &surfaces);
+    if (!registered || RenderedFace().empty() ||
+        freeType.SelectFont(path.c_str(), 128, 24, false, false, false, false, false) ||
+        rendered.SelectFont(RenderedFace().c_str(), 128, 24, false, false, false, false, false)) {
+        state.SkipWithError("IPA Gothic not found");
+        return;
+    }
+    const std::vector<uint16_t>& codes = SjisCodes();
+    static int pass = 0x500000;
+    double renderedSeconds = 0, freeTypeSeconds = 0;
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        ++pass;
+        const auto start = Clock::now();
+        for (uint16_t code : codes)
+            benchmark::DoNotOptimize(freeType.RenderGlyph(code, pass, 0, 0));
+        const auto middle = Clock::now();
+        for (uint16_t code : codes)
+            benchmark::DoNotOptimize(rendered.RenderGlyph(code, pass, 0, 0));
+        const auto end = Clock::now();
+        freeTypeSeconds += std::chrono::duration<double>(middle - start).count();
+        renderedSeconds += std::chrono::duration<double>(end - middle).count();
+    }
+    const double glyphs = static_cast<double>(state.iterations()) * 256;
+    state.counters["freetype_ns"] = freeTypeSeconds / glyphs * 1e9;
+    state.counters["rendered_ns"] = renderedSeconds / glyphs * 1e9;
+    state.counters["ratio"] = renderedSeconds / freeTypeSeconds;
+}
+BENCHMARK(BM_RenderedGlyphMissAgainstFreeType)->Iterations(kIterations / 256);
 
 } // namespace

@@ -6,39 +6,9 @@
 
 #include "GRAPHICS/CPng.h"
 #include "GRAPHICS/CSurface.h"
+#include "support/MemoryFile.h"
 
-namespace {
-
-class MemoryFile : public taliven::CFile {
-public:
-    MemoryFile(const uint8_t* d, size_t n) : data(d), size(n) {}
-    int Read(void* buffer, uint32_t count) override
-    {
-        const size_t n = std::min<size_t>(count, size - position);
-        if (n)
-            std::memcpy(buffer, data + position, n);
-        position += n;
-        return static_cast<int>(n);
-    }
-    int Seek(int32_t offset, int origin) override
-    {
-        const long long base = origin == 0 ? 0 : origin == 1 ? static_cast<long long>(position) : static_cast<long long>(size);
-        const long long to = base + offset;
-        if (to < 0 || to > static_cast<long long>(size))
-            return -1;
-        position = static_cast<size_t>(to);
-        return 0;
-    }
-    int Tell() override { return static_cast<int>(position); }
-    int GetSize() override { return static_cast<int>(size); }
-
-private:
-    const uint8_t* data;
-    size_t size;
-    size_t position = 0;
-};
-
-} // namespace
+using fuzzing::MemoryFile;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -50,6 +50,8 @@ public:
 
     // The world matrix of the last pass (parent times local transform).
     const CMatrix2D& GetWorld() const { return world; }
+    // The content changed without a setter seeing it (pixels written in place).
+    void MarkContentDirty() { dirty |= DIRTY_CONTENT; }
 
 protected:
     // Multiplies the local transform onto m.

@@ -5,10 +5,12 @@
 #include <cstdio>
 
 #include "GRAPHICS/Blit.h"
+#include "GRAPHICS/CJpg.h"
 #include "GRAPHICS/CLayerFactory.h"
 #include "GRAPHICS/CMemoryBuffer.h"
 #include "GRAPHICS/CNullRenderer.h"
 #include "GRAPHICS/CPng.h"
+#include "GRAPHICS/CPsdLoader.h"
 #include "GRAPHICS/CSurface.h"
 #include "GRAPHICS/CSurfaceFactory.h"
 #include "GRAPHICS/TweenRegistry.h"
@@ -94,10 +96,12 @@ CStage::CStage(CGameWindow& gameWindow)
     fileFactory = std::make_unique<CTalivenPackFileFactory>();
     loaders = std::make_unique<CGraphicLoaders>(fileFactory.get());
     loaders->AddLoader(new CPng());
+    loaders->AddLoader(new CJpg());
+    loaders->AddLoader(new CPsdLoader());
     surfaceManager = std::make_shared<CSurfaceManager>(surfaceFactory, loaders.get(), settings.GetInt("ini.SurfaceCacheSize"));
     rootLayer = std::make_shared<CTalivenLayer>(surfaceManager);
     messages = std::make_unique<CMessageLayers>(layerFactory, surfaceFactory, fileFactory.get(), surfaceManager,
-                                                rootLayer.get());
+                                                rootLayer.get(), loaders.get());
 
     screenLayer = layerFactory->Create();
     transitionMask = surfaceFactory->Create();

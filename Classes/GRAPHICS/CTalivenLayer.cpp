@@ -4,16 +4,10 @@
 #include <vector>
 
 #include "GRAPHICS/CAnimationLayer.h"
+#include "GRAPHICS/CMja.h"
 #include "GRAPHICS/CSurfaceManager.h"
 #include "GRAPHICS/LayerAttributes.h"
 #include "GRAPHICS/TweenRegistry.h"
-
-// The movie player comes with the frame animation files; until they are part of the build a
-// movie layer is one whose movie never plays.
-#if __has_include("GRAPHICS/CMja.h")
-#include "GRAPHICS/CMja.h"
-#define TALIVEN_HAVE_MJA 1
-#endif
 
 namespace taliven {
 
@@ -157,12 +151,38 @@ void CTalivenLayer::SetEventEnabled(int kind, bool enabled)
 
 void CTalivenLayer::Draw(const CMatrix2D& parent, float parentAlpha)
 {
-#ifdef TALIVEN_HAVE_MJA
-    if (movie) {
-        movie->Update();
+    if (movie && movie->Update()) {
+        OnPixelsChanged();
     }
-#endif
     CProgressiveLayerSet::Draw(parent, parentAlpha);
+}
+
+bool CTalivenLayer::AddAnimationFrame(std::shared_ptr<IDisplayObject> frame, unsigned time)
+{
+    auto* next = dynamic_cast<CAnimationLayer*>(content[nextContent].get());
+    auto* shown = dynamic_cast<CAnimationLayer*>(content[shownContent].get());
+    if (!next) {
+        return true;
+    }
+    // The new frame brings references of its own; what the pages no longer hold afterwards goes.
+    SurfaceCounts before = HeldSurfaces(false);
+    CountSurfaces(frame.get(), false, before);
+    next->AddFrame(frame, time);
+    if (shown && shown != next) {
+        shown->AddFrame(frame, time);
+    }
+    ReleaseDropped(before, HeldSurfaces(false));
+    return false;
+}
+
+void CTalivenLayer::OnPixelsChanged()
+{
+    // A scaled, rotated or screen-fitted layer draws a cached copy of its picture.
+    for (const std::shared_ptr<ILayer>& layer : layers) {
+        if (auto* object = dynamic_cast<CDisplayObject*>(layer.get())) {
+            object->MarkContentDirty();
+        }
+    }
 }
 
 CProgressiveDisplayObjectSet* CTalivenLayer::MakeEmpty() const
@@ -285,11 +305,7 @@ bool CTalivenLayer::IsNextPageChanged()
 
 bool CTalivenLayer::IsMoviePlaying()
 {
-#ifdef TALIVEN_HAVE_MJA
     return movie && movie->IsPlaying();
-#else
-    return false;
-#endif
 }
 
 void CTalivenLayer::SuspendDrag(bool suspend)

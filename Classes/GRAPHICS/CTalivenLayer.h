@@ -57,6 +57,13 @@ public:
     // Whether the next page still changes: a live tween of a visible node or of its subtree.
     virtual bool IsNextPageChanged();
     virtual bool IsMoviePlaying();
+    // Adds a frame, or with an empty one the end mark, at time to the frame animation of both
+    // pages; the cache references of a frame it replaces go back. True when there is no animation.
+    bool AddAnimationFrame(std::shared_ptr<IDisplayObject> frame, unsigned time);
+    // The movie player of a movie layer, or null.
+    CMja* GetMovie() const { return movie.get(); }
+    // The picture of the image layers changed in place: they draw it anew.
+    void OnPixelsChanged();
     // Suspending makes draggable image layers of the subtree undraggable and remembers them;
     // resuming makes exactly those draggable again.
     virtual void SuspendDrag(bool suspend);

@@ -15,8 +15,8 @@ const std::set<std::string> kMessageTags = {
     "print", "rt", "ruby", "/ruby", "link", "/link", "font", "/font", "fontinit", "fontdefault", "indent",
     "prohibit", "scein", "sceout", "voice", "/voice", "linkenable", "linkdisable", "glyph"};
 const std::set<std::string> kStyleTags = {"indent", "prohibit"};
-const std::set<std::string> kLayerTags = {"lyc", "lyprop", "lyevent", "lydrag", "lyedit", "lytween",
-                                          "anime", "flip", "slider", "ime", "tweenset", "/tweenset"};
+const std::set<std::string> kLayerTags = {"lyc", "lyprop", "lyevent", "lydrag", "lyedit", "lytween", "anime",
+                                          "video", "flip", "slider", "ime", "tweenset", "/tweenset"};
 const std::set<std::string> kMusicTags = {"splay", "sfadein", "sxfade"};
 const std::set<std::string> kSoundTags = {"seplay", "sefadein"};
 

@@ -396,8 +396,6 @@ private:
     void StoreDialogResult(int button, const std::string& text);
     // Closes the text entry of the ime tag, the text field and the dialog (at a boot).
     void CloseTextInputs();
-    // Handlers of the tag families still to come: each does nothing until its subsystem lands.
-    void TagStandIn(CScriptBlock& block, bool restoring);
     // Network tags.
     void TagHttp(CScriptBlock& block, bool restoring);
     void TagUnison(CScriptBlock& block, bool restoring);
@@ -432,6 +430,8 @@ private:
     void TagLayerCreate(CScriptBlock& block, bool restoring);
     void TagLayerDelete(CScriptBlock& block, bool restoring);
     void TagLayerProperty(CScriptBlock& block, bool restoring);
+    void TagLayerEdit(CScriptBlock& block, bool restoring);
+    void TagAnime(CScriptBlock& block, bool restoring);
     // Transition and screenshot tags.
     void TagTrans(CScriptBlock& block, bool restoring);
     void TagFlip(CScriptBlock& block, bool restoring);

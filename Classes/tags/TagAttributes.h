@@ -8,9 +8,6 @@
 
 namespace taliven::tags {
 
-// The level-2 message of a layer tag whose id names no layer.
-inline constexpr const char* kLayerNotFound = "%s(%d): [%s id=\"%s\"] 指定されたレイヤーが見つかりません。";
-
 // An attribute's text; empty when absent (the block is not changed).
 inline const std::string& Attribute(const CScriptBlock& block, const char* key)
 {

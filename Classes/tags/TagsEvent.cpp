@@ -1,5 +1,6 @@
 #include "GRAPHICS/ILayer.h"
 #include "script/CTaliven.h"
+#include "tags/LayerMessages.h"
 #include "tags/TagAttributes.h"
 
 namespace taliven {

@@ -2,6 +2,8 @@
 #include "GRAPHICS/ILayer.h"
 #include "GRAPHICS/LayerAttributes.h"
 #include "script/CTaliven.h"
+#include "tags/ImageLayer.h"
+#include "tags/LayerMessages.h"
 #include "tags/TagAttributes.h"
 #include "text/CLinkableTextRenderer.h"
 
@@ -12,14 +14,13 @@
 namespace taliven {
 
 using tags::Attribute;
-using tags::Has;
+using tags::kFileNotFound;
 using tags::kLayerNotFound;
+using tags::kMaskNotFound;
+using tags::Has;
 using tags::Number;
 
 namespace {
-
-const char* const kFileNotFound = "%s(%d): [%s file=\"%s\"] 指定されたファイルは見つからないか、非対応形式です。";
-const char* const kMaskNotFound = "%s(%d): [%s mask=\"%s\"] 指定されたファイルは見つからないか、非対応形式です。";
 
 // Sides of a blank surface from a script; beyond this it is refused as a bad attribute.
 constexpr int kMaxBlankSide = 16384;
@@ -89,18 +90,7 @@ void CTaliven::TagLayerCreate(CScriptBlock& block, bool restoring)
         }
     }
 
-    std::shared_ptr<ILayer> layer = stage->layerFactory->Create();
-    layer->SetSurface(surface);
-    if (mask) {
-        layer->SetMaskSurface(mask);
-        // A mask of another size is refused; its cache reference is then held by nobody.
-        if (layer->GetMaskSurface() != mask) {
-            cache.Release(mask.get());
-        }
-    }
-    layer->SetAnchorX(layer->GetWidth() / 2);
-    layer->SetAnchorY(layer->GetHeight() / 2);
-
+    std::shared_ptr<ILayer> layer = tags::MakeImageLayer(*stage->layerFactory, cache, surface, mask);
     TagLayerDelete(block, restoring);
     stage->rootLayer->SetLayer(id, std::make_shared<CTalivenLayer>(stage->surfaceManager, layer));
     if (!restoring) {

@@ -3,6 +3,7 @@
 #include "base/MbString.h"
 #include "script/CTaliven.h"
 #include "tags/EaseNames.h"
+#include "tags/LayerMessages.h"
 #include "tags/TagAttributes.h"
 #include "text/CLinkableTextRenderer.h"
 

@@ -6,14 +6,15 @@
 #include "text/CFontRenderer.h"
 #include "text/CFreeTypeFont.h"
 #include "text/CLinkableTextRenderer.h"
+#include "text/CRenderedFont.h"
 #include "text/Win32/CSystemFont.h"
 
 namespace taliven {
 
 CMessageLayers::CMessageLayers(ILayerFactory* layerFactory, ISurfaceFactory* surfaceFactory,
                                CFileFactory* fileFactory, std::shared_ptr<CSurfaceManager> surfaceManager,
-                               CProgressiveDisplayObjectSet* root)
-    : layerFactory(layerFactory), surfaceFactory(surfaceFactory), fileFactory(fileFactory),
+                               CProgressiveDisplayObjectSet* root, IGraphicLoader* loaders)
+    : layerFactory(layerFactory), surfaceFactory(surfaceFactory), fileFactory(fileFactory), loaders(loaders),
       surfaceManager(std::move(surfaceManager)), rootLayer(root)
 {
 }
@@ -44,6 +45,9 @@ void CMessageLayers::SelectMessageLayer(const std::string& id, int layered)
         std::vector<std::shared_ptr<CFont>> chain;
         if (fileFactory) {
             chain.push_back(std::make_shared<CFreeTypeFont>(*fileFactory));
+            if (loaders) {
+                chain.push_back(std::make_shared<CRenderedFont>(loaders, fileFactory));
+            }
         }
         chain.push_back(std::make_shared<CSystemFont>());
         auto fonts = std::make_shared<CFontRenderer>(std::move(chain), surfaceFactory);

@@ -9,6 +9,7 @@
 namespace taliven {
 
 class CFileFactory;
+class IGraphicLoader;
 class CLinkableTextRenderer;
 class CProgressiveDisplayObjectSet;
 class CSurfaceManager;
@@ -25,9 +26,12 @@ public:
         bool layered = false;
     };
 
-    // None of the pointers is owned; root (may be null) receives the layered message layers.
+    // None of the pointers is owned; root (may be null) receives the layered message layers. The
+    // font chain of each layer is FreeType (font files), pre-rendered fonts (through loaders) and
+    // the system's fonts; a null factory or loaders leave out the back ends that need them.
     CMessageLayers(ILayerFactory* layerFactory, ISurfaceFactory* surfaceFactory, CFileFactory* fileFactory,
-                   std::shared_ptr<CSurfaceManager> surfaceManager, CProgressiveDisplayObjectSet* root);
+                   std::shared_ptr<CSurfaceManager> surfaceManager, CProgressiveDisplayObjectSet* root,
+                   IGraphicLoader* loaders = nullptr);
 
     // Makes the id's message layer on first use; layered > 0 puts it into the scene (again), < 0
     // takes it out, 0 leaves the scene alone. Afterwards the id's renderer is current.
@@ -53,6 +57,7 @@ private:
     ILayerFactory* layerFactory;
     ISurfaceFactory* surfaceFactory;
     CFileFactory* fileFactory;
+    IGraphicLoader* loaders;
     std::shared_ptr<CSurfaceManager> surfaceManager;
     CProgressiveDisplayObjectSet* rootLayer;
     std::map<std::string, CEntry> messageLayers;

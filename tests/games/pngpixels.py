@@ -9,6 +9,12 @@ CHANNELS = {0: 1, 2: 3, 6: 4}
 
 def write(path, width, height, pixel, color_type=2):
     """pixel(x, y) gives a tuple of the colour type's channels (grey, RGB or RGBA)."""
+    with open(path, "wb") as out:
+        out.write(encode(width, height, pixel, color_type))
+
+
+def encode(width, height, pixel, color_type=2):
+    """The bytes of the PNG file that write() writes."""
     raw = bytearray()
     for y in range(height):
         raw.append(0)
@@ -20,9 +26,8 @@ def write(path, width, height, pixel, color_type=2):
         return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
 
     header = struct.pack(">IIBBBBB", width, height, 8, color_type, 0, 0, 0)
-    with open(path, "wb") as out:
-        out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(raw)))
-                  + chunk(b"IEND", b""))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(raw)))
+            + chunk(b"IEND", b""))
 
 
 def _paeth(a, b, c):

@@ -1,6 +1,6 @@
 #include "tests/tags/EventFixture.h"
 
-#include "tags/TagAttributes.h"
+#include "tags/LayerMessages.h"
 
 #include <algorithm>
 

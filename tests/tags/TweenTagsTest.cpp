@@ -2,7 +2,7 @@
 
 #include "GRAPHICS/Easing.h"
 #include "base/MbString.h"
-#include "tags/TagAttributes.h"
+#include "tags/LayerMessages.h"
 
 #include <cmath>
 #include <functional>
