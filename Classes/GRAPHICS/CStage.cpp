@@ -135,9 +135,7 @@ CStage::CStage(CGameWindow& gameWindow)
 CStage::~CStage()
 {
     // No tween may reach a message layer, or the end action of its tag, after the stage.
-    while (!messageLayerTweens.empty()) {
-        StopMessageLayerTweens(messageLayerTweens.begin()->first);
-    }
+    StopAllMessageLayerTweens();
     video.reset();
     // The scene hands its surfaces back to the cache before the cache and loaders go.
     widgets.clear();
@@ -463,9 +461,7 @@ bool CStage::HasLayer(const std::string& id)
 
 void CStage::ResetLayers()
 {
-    while (!messageLayerTweens.empty()) {
-        StopMessageLayerTweens(messageLayerTweens.begin()->first);
-    }
+    StopAllMessageLayerTweens();
     // A widget of the old game must not go on writing its variable.
     widgets.clear();
     DeleteLayers("", nullptr);
@@ -503,7 +499,18 @@ void CStage::AddMessageLayerTween(const std::string& name, unsigned id)
     ids.insert(id);
 }
 
-bool CStage::FinishMessageLayerTweens(const std::string& name)
+bool CStage::FinishMessageLayerTweens(const std::string& name) { return EndMessageLayerTweens(name, FinishTween); }
+
+void CStage::StopMessageLayerTweens(const std::string& name) { EndMessageLayerTweens(name, StopTween); }
+
+void CStage::StopAllMessageLayerTweens()
+{
+    while (!messageLayerTweens.empty()) {
+        StopMessageLayerTweens(messageLayerTweens.begin()->first);
+    }
+}
+
+bool CStage::EndMessageLayerTweens(const std::string& name, void (*end)(unsigned))
 {
     auto found = messageLayerTweens.find(name);
     if (found == messageLayerTweens.end()) {
@@ -513,22 +520,9 @@ bool CStage::FinishMessageLayerTweens(const std::string& name)
     const std::set<unsigned> ids = std::move(found->second);
     messageLayerTweens.erase(found);
     for (unsigned id : ids) {
-        FinishTween(id);
+        end(id);
     }
     return true;
-}
-
-void CStage::StopMessageLayerTweens(const std::string& name)
-{
-    auto found = messageLayerTweens.find(name);
-    if (found == messageLayerTweens.end()) {
-        return;
-    }
-    const std::set<unsigned> ids = std::move(found->second);
-    messageLayerTweens.erase(found);
-    for (unsigned id : ids) {
-        StopTween(id);
-    }
 }
 
 } // namespace taliven

@@ -80,8 +80,9 @@ public:
     CMessageLayers& GetMessageLayers() { return *messages; }
     CLinkableTextRenderer& GetMessageRenderer();
     std::unique_ptr<CMessageLayers> messages;
-    // The tweens lytween runs on message layers, by name. They are stopped when a selection
-    // into or out of the scene replaces the layer's renderer, and when the layers are reset.
+    // The tweens lytween runs on message layers, by name. They are stopped when the layer is
+    // selected into or out of the scene (which can replace its renderer) and when the layers
+    // are reset.
     void AddMessageLayerTween(const std::string& name, unsigned id);
     // Finishes the named layer's tweens and forgets them; false when it has none recorded.
     bool FinishMessageLayerTweens(const std::string& name);
@@ -127,6 +128,9 @@ public:
     int resizeCount = 0;
 
 private:
+    void StopAllMessageLayerTweens();
+    // Ends the named layer's tweens with `end` (FinishTween or StopTween); false when it has none.
+    bool EndMessageLayerTweens(const std::string& name, void (*end)(unsigned));
     void DrawTransition();
     static void MakeOpaque(ISurface& surface);
 

@@ -216,33 +216,4 @@ bool CTaliven::RefuseRestoredHandler(const CScriptBlock& block, bool restoring)
     return true;
 }
 
-void CTaliven::RefuseRestoredActions()
-{
-    for (auto it = keyEvents.begin(); it != keyEvents.end();) {
-        it = RefuseRestoredHandler(it->second, true) ? keyEvents.erase(it) : std::next(it);
-    }
-    for (const char* event : {"automodein", "automodeout", "commandskipin", "commandskipout", "controlskipin",
-                              "controlskipout", "hidein", "hideout", "backlogin", "backlogout", "dirchg"}) {
-        CScriptBlock* block = SystemEventBlock(event);
-        if (RefuseRestoredHandler(*block, true)) {
-            *block = CScriptBlock();
-        }
-    }
-    // The blocks a caret runs first are the handlers its events queued.
-    auto refuseQueued = [this](CCaret& held) {
-        std::erase_if(held.queue, [this, &held](const CScriptBlock& block) {
-            if (!IsRefusedRestoredTag(block.name)) {
-                return false;
-            }
-            Log(1, "%s(%d): [%s] refused: a loaded game may not run this tag from an event", held.file.c_str(),
-                block.line, block.name.c_str());
-            return true;
-        });
-    };
-    refuseQueued(caret);
-    for (CCaret& held : callStack) {
-        refuseQueued(held);
-    }
-}
-
 } // namespace taliven

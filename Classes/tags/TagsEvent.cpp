@@ -25,6 +25,16 @@ int LayerEventOf(const std::string& word)
     return -1;
 }
 
+// The system event blocks by the names of their seton and delon tags (after the prefix).
+const std::pair<const char*, CScriptBlock CTaliven::*> kSystemEvents[] = {
+    {"automodein", &CTaliven::automodeInEvent},       {"automodeout", &CTaliven::automodeOutEvent},
+    {"commandskipin", &CTaliven::commandSkipInEvent}, {"commandskipout", &CTaliven::commandSkipOutEvent},
+    {"controlskipin", &CTaliven::controlSkipInEvent}, {"controlskipout", &CTaliven::controlSkipOutEvent},
+    {"hidein", &CTaliven::hideInEvent},               {"hideout", &CTaliven::hideOutEvent},
+    {"backlogin", &CTaliven::backlogInEvent},         {"backlogout", &CTaliven::backlogOutEvent},
+    {"dirchg", &CTaliven::dirChangeEvent},
+};
+
 // Only the frame's first click and first rollover run, unless the tag lets its event through.
 bool IsLimitLifted(int type, const CScriptBlock& block)
 {
@@ -35,20 +45,39 @@ bool IsLimitLifted(int type, const CScriptBlock& block)
 
 CScriptBlock* CTaliven::SystemEventBlock(const std::string& event)
 {
-    const std::pair<const char*, CScriptBlock*> events[] = {
-        {"automodein", &automodeInEvent},       {"automodeout", &automodeOutEvent},
-        {"commandskipin", &commandSkipInEvent}, {"commandskipout", &commandSkipOutEvent},
-        {"controlskipin", &controlSkipInEvent}, {"controlskipout", &controlSkipOutEvent},
-        {"hidein", &hideInEvent},               {"hideout", &hideOutEvent},
-        {"backlogin", &backlogInEvent},         {"backlogout", &backlogOutEvent},
-        {"dirchg", &dirChangeEvent},
-    };
-    for (const auto& [name, found] : events) {
+    for (const auto& [name, member] : kSystemEvents) {
         if (event == name) {
-            return found;
+            return &(this->*member);
         }
     }
     return nullptr;
+}
+
+void CTaliven::RefuseRestoredActions()
+{
+    for (auto it = keyEvents.begin(); it != keyEvents.end();) {
+        it = RefuseRestoredHandler(it->second, true) ? keyEvents.erase(it) : std::next(it);
+    }
+    for (const auto& [name, member] : kSystemEvents) {
+        if (RefuseRestoredHandler(this->*member, true)) {
+            this->*member = CScriptBlock();
+        }
+    }
+    // The blocks a caret runs first are the handlers its events queued.
+    auto refuseQueued = [this](CCaret& held) {
+        std::erase_if(held.queue, [this, &held](const CScriptBlock& block) {
+            if (!IsRefusedRestoredTag(block.name)) {
+                return false;
+            }
+            Log(1, "%s(%d): [%s] refused: a loaded game may not run this tag from an event", held.file.c_str(),
+                block.line, block.name.c_str());
+            return true;
+        });
+    };
+    refuseQueued(caret);
+    for (CCaret& held : callStack) {
+        refuseQueued(held);
+    }
 }
 
 void CTaliven::RemoveEventRecords(const std::string& id, const std::string& event)
