@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "GRAPHICS/Blit.h"
 #include "GRAPHICS/CBlitRect.h"
@@ -55,28 +60,87 @@ struct SampleJob {
     int stepUx, stepVx, stepUy, stepVy;
 };
 
+// floor(a / b) and ceil(a / b) for any signs of a and b (b not 0).
+int64_t FloorDiv(int64_t a, int64_t b)
+{
+    const int64_t q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
+
+// Narrows [first, last] to the columns x where low <= start + x * step <= high.
+void KeepWithin(int64_t start, int64_t step, int64_t low, int64_t high, int64_t& first, int64_t& last)
+{
+    if (step == 0) {
+        if (start < low || start > high) {
+            last = first - 1;
+        }
+        return;
+    }
+    const int64_t a = step > 0 ? CeilDiv(low - start, step) : CeilDiv(high - start, step);
+    const int64_t b = step > 0 ? FloorDiv(high - start, step) : FloorDiv(low - start, step);
+    first = std::max(first, a);
+    last = std::min(last, b);
+}
+
+#if defined(__SSE2__)
+// The bilinear filter of four-byte pixels, all channels at once, as the loop below computes it:
+// each channel is the sum of the four neighbours times their weights (at most 256) shifted down by
+// 8, of which the store keeps the low byte. p00 and p01 are followed by their right neighbours.
+inline void Bilinear4(const unsigned char* p00, const unsigned char* p01, int w00, int w10, int w01, int w11,
+                      unsigned char* out)
+{
+    // One 16-bit lane per channel of two pixels: a product of a byte and a weight fits its lane.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i upper = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p00)), zero);
+    const __m128i lower = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p01)), zero);
+    const __m128i upperWeights = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<short>(w00)),
+                                                    _mm_set1_epi16(static_cast<short>(w10)));
+    const __m128i lowerWeights = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<short>(w01)),
+                                                    _mm_set1_epi16(static_cast<short>(w11)));
+    __m128i sum = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(upper, upperWeights), 8),
+                                _mm_srli_epi16(_mm_mullo_epi16(lower, lowerWeights), 8));
+    sum = _mm_add_epi16(sum, _mm_srli_si128(sum, 8));
+    sum = _mm_and_si128(sum, _mm_set1_epi16(0xFF));
+    const int pixel = _mm_cvtsi128_si32(_mm_packus_epi16(sum, sum));
+    std::memcpy(out, &pixel, 4);
+}
+#endif
+
 template <int Bpp, bool Smooth, bool Masked> void Sample(const SampleJob& job)
 {
     const SourceBounds& src = job.source;
     const unsigned spanX = static_cast<unsigned>(src.right - src.left);
     const unsigned spanY = static_cast<unsigned>(src.bottom - src.top);
+    // The 16.16 positions whose pixel lies inside the source rectangle.
+    const int64_t lowU = static_cast<int64_t>(src.left) << 16;
+    const int64_t highU = (static_cast<int64_t>(src.right) << 16) + 0xFFFF;
+    const int64_t lowV = static_cast<int64_t>(src.top) << 16;
+    const int64_t highV = (static_cast<int64_t>(src.bottom) << 16) + 0xFFFF;
     int rowU = job.rowU;
     int rowV = job.rowV;
     for (int y = 0; y < job.height; ++y, rowU += job.stepUy, rowV += job.stepVy) {
-        unsigned char* out = job.cache->GetRow(y);
-        int u = rowU;
-        int v = rowV;
-        for (int x = 0; x < job.width; ++x, u += job.stepUx, v += job.stepVx, out += Bpp) {
+        unsigned char* row = job.cache->GetRow(y);
+        // Outside the columns that sample the source the row is zero bytes.
+        int64_t first = 0;
+        int64_t last = job.width - 1;
+        KeepWithin(rowU, job.stepUx, lowU, highU, first, last);
+        KeepWithin(rowV, job.stepVx, lowV, highV, first, last);
+        if (first > last) {
+            std::memset(row, 0, static_cast<size_t>(job.width) * Bpp);
+            continue;
+        }
+        std::memset(row, 0, static_cast<size_t>(first) * Bpp);
+        std::memset(row + (last + 1) * Bpp, 0, static_cast<size_t>(job.width - 1 - last) * Bpp);
+        int u = rowU + static_cast<int>(first) * job.stepUx;
+        int v = rowV + static_cast<int>(first) * job.stepVx;
+        unsigned char* out = row + first * Bpp;
+        for (int64_t x = first; x <= last; ++x, u += job.stepUx, v += job.stepVx, out += Bpp) {
             const int sx = u >> 16;
             const int sy = v >> 16;
             const unsigned dx = static_cast<unsigned>(sx - src.left);
             const unsigned dy = static_cast<unsigned>(sy - src.top);
-            if (dx > spanX || dy > spanY) {
-                for (int i = 0; i < Bpp; ++i) {
-                    out[i] = 0;
-                }
-                continue;
-            }
             const unsigned char* p00 = job.base + sy * job.pitch + sx * Bpp;
             const unsigned char* m0 = Masked ? job.maskBase + sy * job.maskPitch + sx : nullptr;
             if (!Smooth || dx == spanX || dy == spanY) {
@@ -94,8 +158,14 @@ template <int Bpp, bool Smooth, bool Masked> void Sample(const SampleJob& job)
             const int w10 = (fx * (256 - fy) >> 8) + 1;
             const int w01 = ((255 - fx) * (fy + 1) >> 8) + 1;
             const int w11 = (fx * (fy + 1) >> 8) + 1;
-            const unsigned char* p10 = p00 + Bpp;
             const unsigned char* p01 = p00 + job.pitch;
+#if defined(__SSE2__)
+            if constexpr (Bpp == 4 && !Masked) {
+                Bilinear4(p00, p01, w00, w10, w01, w11, out);
+                continue;
+            }
+#endif
+            const unsigned char* p10 = p00 + Bpp;
             const unsigned char* p11 = p01 + Bpp;
             int channels[Bpp];
             for (int i = 0; i < Bpp; ++i) {
@@ -483,11 +553,17 @@ void CLayer::Render(const CMatrix2D& world, int dirty, bool smooth)
         cachedSurface = image;
         return;
     }
-    auto cache = std::make_shared<CSurface>();
-    if (cache->Init(plan.width, plan.height, image->GetPixelBits(), 0)) {
-        cachedSurface.reset();
-        sampling = CSampling();
-        return;
+    // A cache of the same shape that no one else holds is drawn over: every pixel is written again.
+    std::shared_ptr<ISurface> cache = cachedSurface;
+    if (!cache || cache == image || cache.use_count() != 2 || cache->GetWidth() != plan.width ||
+        cache->GetHeight() != plan.height || cache->GetPixelBits() != image->GetPixelBits()) {
+        auto made = std::make_shared<CSurface>();
+        if (made->Init(plan.width, plan.height, image->GetPixelBits(), 0)) {
+            cachedSurface.reset();
+            sampling = CSampling();
+            return;
+        }
+        cache = std::move(made);
     }
     cachedSurface = cache;
 

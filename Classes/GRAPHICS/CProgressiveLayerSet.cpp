@@ -129,7 +129,20 @@ void CProgressiveLayerSet::SetEventEnabled(int kind, bool enabled)
 
 void CProgressiveLayerSet::BeginDrag()
 {
-    ForBothLayers([&](ILayer& l) { l.BeginDrag(); });
+    // Both pages' layers follow the pointer, but the dragin handler runs once: the first layer
+    // that starts dragging runs it, the other starts with its handler held aside.
+    bool started = false;
+    ForBothLayers([&](ILayer& l) {
+        if (!started) {
+            l.BeginDrag();
+            started = l.GetDraggable();
+            return;
+        }
+        Handler dragIn = l.GetEventHandler(EVENT_DRAGIN);
+        l.SetEventHandler(EVENT_DRAGIN, Handler());
+        l.BeginDrag();
+        l.SetEventHandler(EVENT_DRAGIN, std::move(dragIn));
+    });
 }
 
 CProgressiveDisplayObjectSet* CProgressiveLayerSet::MakeEmpty() const

@@ -15,6 +15,7 @@
 #include "GRAPHICS/CPsdLoader.h"
 #include "GRAPHICS/CSurface.h"
 #include "GRAPHICS/CSurfaceFactory.h"
+#include "GRAPHICS/TweenRegistry.h"
 #include "GRAPHICS/Win32/CDxLayerFactory.h"
 #include "GRAPHICS/Win32/CDxRenderer.h"
 #include "GRAPHICS/Win32/CDxSurfaceFactory.h"
@@ -137,6 +138,8 @@ CStage::CStage(CGameWindow& gameWindow)
 
 CStage::~CStage()
 {
+    // No tween may reach a message layer, or the end action of its tag, after the stage.
+    StopAllMessageLayerTweens();
     video.reset();
     // The scene hands its surfaces back to the cache before the cache and loaders go.
     widgets.clear();
@@ -490,6 +493,7 @@ bool CStage::HasLayer(const std::string& id)
 
 void CStage::ResetLayers()
 {
+    StopAllMessageLayerTweens();
     // A widget of the old game must not go on writing its variable.
     widgets.clear();
     Invalidate();
@@ -510,12 +514,48 @@ CLinkableTextRenderer& CStage::GetMessageRenderer()
 
 void CStage::SelectMessageLayer(const std::string& name, int layered)
 {
+    if (layered != 0 && messages->Find(name)) {
+        StopMessageLayerTweens(name);
+    }
     messages->charset = charset;
     messages->SelectMessageLayer(name, layered);
     if (std::find(messageLayers.begin(), messageLayers.end(), name) == messageLayers.end()) {
         messageLayers.push_back(name);
     }
     currentMessageLayer = name;
+}
+
+void CStage::AddMessageLayerTween(const std::string& name, unsigned id)
+{
+    std::set<unsigned>& ids = messageLayerTweens[name];
+    std::erase_if(ids, [](unsigned held) { return !IsTweenRegistered(held); });
+    ids.insert(id);
+}
+
+bool CStage::FinishMessageLayerTweens(const std::string& name) { return EndMessageLayerTweens(name, FinishTween); }
+
+void CStage::StopMessageLayerTweens(const std::string& name) { EndMessageLayerTweens(name, StopTween); }
+
+void CStage::StopAllMessageLayerTweens()
+{
+    while (!messageLayerTweens.empty()) {
+        StopMessageLayerTweens(messageLayerTweens.begin()->first);
+    }
+}
+
+bool CStage::EndMessageLayerTweens(const std::string& name, void (*end)(unsigned))
+{
+    auto found = messageLayerTweens.find(name);
+    if (found == messageLayerTweens.end()) {
+        return false;
+    }
+    // An end action may start new tweens on the layer: they stay recorded.
+    const std::set<unsigned> ids = std::move(found->second);
+    messageLayerTweens.erase(found);
+    for (unsigned id : ids) {
+        end(id);
+    }
+    return true;
 }
 
 } // namespace taliven

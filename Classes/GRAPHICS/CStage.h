@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,14 @@ public:
     CMessageLayers& GetMessageLayers() { return *messages; }
     CLinkableTextRenderer& GetMessageRenderer();
     std::unique_ptr<CMessageLayers> messages;
+    // The tweens lytween runs on message layers, by name. They are stopped when the layer is
+    // selected into or out of the scene (which can replace its renderer) and when the layers
+    // are reset.
+    void AddMessageLayerTween(const std::string& name, unsigned id);
+    // Finishes the named layer's tweens and forgets them; false when it has none recorded.
+    bool FinishMessageLayerTweens(const std::string& name);
+    void StopMessageLayerTweens(const std::string& name);
+    std::map<std::string, std::set<unsigned>> messageLayerTweens;
 
     ILayerFactory* layerFactory = nullptr;
     ISurfaceFactory* surfaceFactory = nullptr;
@@ -127,6 +136,9 @@ public:
 private:
     // Whether this frame must be drawn; forgets the changes it saw.
     bool TakeFrameChanged();
+    void StopAllMessageLayerTweens();
+    // Ends the named layer's tweens with `end` (FinishTween or StopTween); false when it has none.
+    bool EndMessageLayerTweens(const std::string& name, void (*end)(unsigned));
     void DrawTransition();
     static void MakeOpaque(ISurface& surface);
 

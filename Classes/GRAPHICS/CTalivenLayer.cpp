@@ -263,6 +263,8 @@ void CTalivenLayer::ApplyAttributes(const std::map<std::string, std::string>& at
 
 void CTalivenLayer::AddTween(unsigned id)
 {
+    // Ended tweens are forgotten here, so a layer tweened again and again keeps a short list.
+    std::erase_if(tweenIds, [](unsigned held) { return !IsTweenRegistered(held); });
     tweenIds.insert(id);
 }
 

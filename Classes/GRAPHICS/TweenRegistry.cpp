@@ -1,6 +1,6 @@
 #include "GRAPHICS/TweenRegistry.h"
 
-#include <unordered_map>
+#include <map>
 #include <vector>
 
 namespace taliven {
@@ -8,9 +8,10 @@ namespace taliven {
 namespace {
 
 struct TweenRegistry {
-    std::unordered_map<unsigned, ITween*> main;
+    // Walked in id order, so of two tweens writing one property the newer one writes last.
+    std::map<unsigned, ITween*> main;
     // Registrations made while a pass walks the main map wait here until the pass ends.
-    std::unordered_map<unsigned, ITween*> pending;
+    std::map<unsigned, ITween*> pending;
     bool busy = false;
     unsigned nextId = 1;
 };
@@ -89,7 +90,8 @@ void UpdateAllTweens(unsigned now)
         registry.main.erase(id);
     }
     for (auto& entry : registry.pending) {
-        registry.main.insert(entry);
+        // Pending ids are newer than every id of the main map: each goes in at the end.
+        registry.main.insert(registry.main.end(), entry);
     }
     registry.pending.clear();
 }

@@ -18,7 +18,8 @@ void StopTween(unsigned id);
 void FinishTween(unsigned id);
 // The int tween under the id, or null for an unknown id or another kind of tween.
 TTween<int>* FindIntTween(unsigned id);
-// Updates every registered tween with the frame time and deletes those that have ended.
+// Updates every registered tween with the frame time, in the order of their ids, and deletes those
+// that have ended.
 void UpdateAllTweens(unsigned now);
 // Deletes every tween still registered; ids keep counting on.
 void DeleteAllTweens();

@@ -457,6 +457,7 @@ void CSaveData::ReadGameState(CSerializer& archive)
     t.scriptNamesFromSave = true;
 
     ReadSavedFields(archive, t, *this);
+    t.RefuseRestoredActions();
     if (t.caret.status == CTaliven::STATUS_WAIT) {
         // The wait's flags and player are not saved, so a loaded game would wait forever.
         t.caret.SetStatus(CTaliven::STATUS_RUN);

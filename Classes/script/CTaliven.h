@@ -8,8 +8,10 @@
 #include "script/CSaveData.h"
 #include "script/CScriptBlock.h"
 #include "script/CTalivenCaret.h"
+#include "script/CTalivenDeferredEvent.h"
 #include "script/CTalivenGlyphInfo.h"
 #include "script/CTalivenIconInfo.h"
+#include "script/CTalivenQueuedTween.h"
 #include "script/CTalivenVariables.h"
 #include "sound/CSoundLoaders.h"
 #include "sound/CSoundManager.h"
@@ -52,6 +54,8 @@ public:
     using CCaret = CTalivenCaret;
     using CGlyphInfo = CTalivenGlyphInfo;
     using CIconInfo = CTalivenIconInfo;
+    using CDeferredEvent = CTalivenDeferredEvent;
+    using CQueuedTween = CTalivenQueuedTween;
     using CTalivenKeyConfig = ::taliven::CTalivenKeyConfig;
     using STATUS = CTalivenCaret::STATUS;
     using enum CTalivenCaret::STATUS;
@@ -65,6 +69,11 @@ public:
     // Calls, macros and handlers nest this deep at most; a deeper one fails like a call of a
     // missing label, so endless recursion cannot take all memory.
     static constexpr size_t kMaxCallDepth = 65536;
+    // Event actions held back by a modal status, at most; beyond it the oldest pointer-motion
+    // entries (rollover, rollout, drag) make room first.
+    static constexpr size_t kMaxDeferredEvents = 64;
+    static constexpr const char* kPlaceNotFound =
+        "%s(%d): [%s file=\"%s\" label=\"%s\"] 指定された場所は見つかりません。";
 
     // Needs the input singleton (InitInput). Loads no script and reads no setting.
     explicit CTaliven(CGameWindow& window);
@@ -89,7 +98,22 @@ public:
     bool Return();
     // Starts an event handler block (file, label, call, handler); true when nothing ran.
     bool RunHandler(const CScriptBlock& block);
+    // RunHandler for the action of an event, a link or a tween: a jump or call that finds no
+    // place is logged at level 1. True when nothing ran.
+    bool RunEventAction(const CScriptBlock& block);
+    // The action of a layer event, a tween end, a key or a finished sound: a click or rollover
+    // without the limit lifted runs only as the frame's first; modal statuses hold it back.
     void OnLayerEvent(int type, bool penetration, const CScriptBlock& block);
+    // A click on a link of the message layer, held back like a layer event; when its action finds
+    // no place to go the layer's links react again.
+    void OnLinkClick(const std::string& messageLayer, const CScriptBlock& block);
+    // True, with a level-1 message, when a block rebuilt from a save names as its handler a tag
+    // that reaches outside the game (programs, plug-ins, the browser, files, the server).
+    bool RefuseRestoredHandler(const CScriptBlock& block, bool restoring);
+    static bool IsRefusedRestoredTag(const std::string& name);
+    // Applies the refusal to what a loaded game holds outside its records: the key and system
+    // event blocks and the blocks the carets run first.
+    void RefuseRestoredActions();
 
     void Dispatch(CScriptBlock block, bool restoring);
     void CallMacro(CScriptBlock& block, bool restoring);
@@ -164,7 +188,7 @@ public:
     bool currentBlockRead = false;
     CCaret caret;
     std::deque<CCaret> callStack;
-    std::deque<CScriptBlock> deferredEvents;
+    std::deque<CDeferredEvent> deferredEvents;
     bool rclickRequested = false;
     bool hideRequested = false;
     bool backlogRequested = false;
@@ -210,7 +234,9 @@ public:
     std::shared_ptr<CTalivenLayer> glyphHolder;
     std::string shownGlyph;
     unsigned transitionTween = 0;
-    std::set<std::string> tweenSetTargets;
+    // The open tweenset and its tweens, in tag order.
+    bool tweenSetOpen = false;
+    std::vector<CQueuedTween> queuedTweens;
     int32_t screenDirection = 0;
     int32_t previousScreenDirection = 0;
     std::map<int, CScriptBlock> keyEvents;
@@ -370,11 +396,6 @@ private:
     void StoreDialogResult(int button, const std::string& text);
     // Closes the text entry of the ime tag, the text field and the dialog (at a boot).
     void CloseTextInputs();
-    // Handlers of the tag families still to come: each does nothing until its subsystem lands.
-    void TagStandIn(CScriptBlock& block, bool restoring);
-    void TagSetOnStandIn(CScriptBlock& block, bool restoring);
-    void TagDelOnStandIn(CScriptBlock& block, bool restoring);
-    void TagLinkResetStandIn(CScriptBlock& block, bool restoring);
     // Network tags.
     void TagHttp(CScriptBlock& block, bool restoring);
     void TagUnison(CScriptBlock& block, bool restoring);
@@ -382,6 +403,29 @@ private:
     // polled (a request it serves reached a boot) the change waits until the poll has returned.
     void SettleDebugServer();
     bool debugServerUnsettled = false;
+    // Link tags.
+    void TagLink(CScriptBlock& block, bool restoring);
+    void TagLinkEnd(CScriptBlock& block, bool restoring);
+    void TagLinkReset(CScriptBlock& block, bool restoring);
+    void TagLinkDisable(CScriptBlock& block, bool restoring);
+    // Layer tween tags.
+    void TagLayerTween(CScriptBlock& block, bool restoring);
+    void TagLayerTweenDelete(CScriptBlock& block, bool restoring);
+    void TagTweenSet(CScriptBlock& block, bool restoring);
+    void TagTweenSetEnd(CScriptBlock& block, bool restoring);
+    // Starts waiting in this caret until nothing holds `life` any more.
+    void WaitForTween(std::weak_ptr<const void> life);
+    // Layer and system event tags.
+    void TagLayerEvent(CScriptBlock& block, bool restoring);
+    void TagSetOn(CScriptBlock& block, bool restoring);
+    void TagDelOn(CScriptBlock& block, bool restoring);
+    void TagLayerDrag(CScriptBlock& block, bool restoring);
+    // The system event block a seton or delon tag name (after its prefix) names, or null.
+    CScriptBlock* SystemEventBlock(const std::string& event);
+    // Keeps one seton or delon record per layer and event: earlier ones of the event go.
+    void RemoveEventRecords(const std::string& id, const std::string& event);
+    void DeferEvent(CDeferredEvent event);
+    void RunDeferredEvent(const CDeferredEvent& event);
     // Layer tags.
     void TagLayerCreate(CScriptBlock& block, bool restoring);
     void TagLayerDelete(CScriptBlock& block, bool restoring);

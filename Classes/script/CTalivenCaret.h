@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 
 namespace taliven {
@@ -61,6 +62,10 @@ public:
     int32_t waitSoundId = 0;
     bool waitVideo = false;
     std::string waitVideoName;
+    // A sync lytween's wait: it ends when nothing holds waitTweenLife any more, which the tween
+    // holds until it is deleted. Not saved.
+    bool waitTween = false;
+    std::weak_ptr<const void> waitTweenLife;
     std::deque<CScriptBlock> queue;
     bool noGlyph = false;
     STATUS status = STATUS_RUN;

@@ -73,7 +73,8 @@ bool CTaliven::Boot()
 
     FinishTween(transitionTween);
     transitionTween = 0;
-    tweenSetTargets.clear();
+    tweenSetOpen = false;
+    queuedTweens.clear();
     keyEvents.clear();
 
     if (musicTween != 0) {

@@ -33,13 +33,13 @@ void CTaliven::SetAutoMode(bool on, bool force)
     }
     if (on) {
         variables->SetInt("s.status.automode", 1);
-        RunHandler(automodeInEvent);
+        RunEventAction(automodeInEvent);
     } else {
         variables->SetInt("s.status.automode", 0);
         if (caret.GetStatus() == STATUS_CLICK_WAIT) {
             caret.waitUntil = 0;
         }
-        RunHandler(automodeOutEvent);
+        RunEventAction(automodeOutEvent);
     }
 }
 
@@ -59,7 +59,7 @@ void CTaliven::SetCommandSkip(bool on, bool force)
     }
     commandSkip = on;
     variables->SetInt("s.status.commandskip", on ? 1 : 0);
-    RunHandler(on ? commandSkipInEvent : commandSkipOutEvent);
+    RunEventAction(on ? commandSkipInEvent : commandSkipOutEvent);
 }
 
 void CTaliven::SetControlSkip(bool on, bool force)
@@ -69,7 +69,7 @@ void CTaliven::SetControlSkip(bool on, bool force)
     }
     controlSkip = on;
     variables->SetInt("s.status.controlskip", on ? 1 : 0);
-    RunHandler(on ? controlSkipInEvent : controlSkipOutEvent);
+    RunEventAction(on ? controlSkipInEvent : controlSkipOutEvent);
 }
 
 void CTaliven::ShowClickGlyph()

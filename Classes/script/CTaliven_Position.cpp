@@ -1,5 +1,9 @@
 #include "script/CTaliven.h"
 
+#include "text/CLinkableTextRenderer.h"
+
+#include <algorithm>
+
 namespace taliven {
 
 bool CTaliven::Jump(std::string file, std::string label)
@@ -132,17 +136,84 @@ void CTaliven::OnLayerEvent(int type, bool penetration, const CScriptBlock& bloc
             rolloverEventThisFrame = true;
         }
     }
+    DeferEvent(CDeferredEvent{type, block, false, {}});
+}
+
+void CTaliven::OnLinkClick(const std::string& layer, const CScriptBlock& block)
+{
+    // A link takes no part in the frame's one click: as before, it and a layer under it both run.
+    DeferEvent(CDeferredEvent{0, block, true, layer});
+}
+
+void CTaliven::DeferEvent(CDeferredEvent event)
+{
     switch (caret.GetStatus()) {
     case STATUS_RUN:
     case STATUS_CLICK_WAIT:
     case STATUS_STOP:
     case STATUS_WAIT:
-        RunHandler(block);
-        break;
+        RunDeferredEvent(event);
+        return;
     default:
-        deferredEvents.push_back(block);
         break;
     }
+    if (deferredEvents.size() >= kMaxDeferredEvents) {
+        // Pointer motion is repeated by the next sweep; clicks and drag ends are not.
+        auto motion = std::find_if(deferredEvents.begin(), deferredEvents.end(), [](const CDeferredEvent& held) {
+            return held.type == 1 || held.type == 2 || held.type == 4;
+        });
+        deferredEvents.erase(motion != deferredEvents.end() ? motion : deferredEvents.begin());
+    }
+    deferredEvents.push_back(std::move(event));
+}
+
+void CTaliven::RunDeferredEvent(const CDeferredEvent& event)
+{
+    if (!RunEventAction(event.block) || !event.link) {
+        return;
+    }
+    // The click disabled every link of the page; a page without a way on must stay usable.
+    if (CLinkableTextRenderer* renderer = stage->GetMessageLayers().Find(event.messageLayer)) {
+        renderer->ResetLinks();
+    }
+}
+
+bool CTaliven::RunEventAction(const CScriptBlock& block)
+{
+    if (!RunHandler(block)) {
+        return false;
+    }
+    if (!block.name.empty() && !IsCallStackFull(block)) {
+        auto attribute = [&block](const char* key) {
+            auto found = block.attributes.find(key);
+            return found == block.attributes.end() ? std::string() : found->second;
+        };
+        Log(1, Localize(kPlaceNotFound).c_str(), caret.file.c_str(), block.line, block.name.c_str(),
+            attribute("file").c_str(), attribute("label").c_str());
+    }
+    return true;
+}
+
+bool CTaliven::IsRefusedRestoredTag(const std::string& name)
+{
+    // What a saved game names runs when a button is clicked, and a save may come from a server.
+    // `tag` goes with the rest, as it builds any tag from its data.
+    static const std::set<std::string> kRefused = {"exec", "callnative", "openbrowser", "file", "unison", "tag"};
+    return kRefused.count(name) != 0;
+}
+
+bool CTaliven::RefuseRestoredHandler(const CScriptBlock& block, bool restoring)
+{
+    if (!restoring) {
+        return false;
+    }
+    auto handler = block.attributes.find("handler");
+    if (handler == block.attributes.end() || !IsRefusedRestoredTag(handler->second)) {
+        return false;
+    }
+    Log(1, "%s(%d): [%s handler=\"%s\"] refused: a loaded game may not run this tag from an event",
+        caret.file.c_str(), block.line, block.name.c_str(), handler->second.c_str());
+    return true;
 }
 
 } // namespace taliven

@@ -51,11 +51,11 @@ void CTaliven::BindTags()
         {"indent", &CTaliven::TagIndent},
         {"ruby", &CTaliven::TagRuby},
         {"/ruby", &CTaliven::TagRubyEnd},
-        {"link", &CTaliven::TagStandIn},
-        {"/link", &CTaliven::TagStandIn},
-        {"linkreset", &CTaliven::TagLinkResetStandIn},
-        {"linkenable", &CTaliven::TagLinkResetStandIn},
-        {"linkdisable", &CTaliven::TagStandIn},
+        {"link", &CTaliven::TagLink},
+        {"/link", &CTaliven::TagLinkEnd},
+        {"linkreset", &CTaliven::TagLinkReset},
+        {"linkenable", &CTaliven::TagLinkReset},
+        {"linkdisable", &CTaliven::TagLinkDisable},
         {"chgmsg", &CTaliven::TagChgMsg},
         {"/chgmsg", &CTaliven::TagChgMsgEnd},
         {"writebacklog", &CTaliven::TagWriteBacklog},
@@ -70,13 +70,13 @@ void CTaliven::BindTags()
         {"lyc", &CTaliven::TagLayerCreate},
         {"lydel", &CTaliven::TagLayerDelete},
         {"lyprop", &CTaliven::TagLayerProperty},
-        {"lyevent", &CTaliven::TagStandIn},
-        {"lydrag", &CTaliven::TagStandIn},
+        {"lyevent", &CTaliven::TagLayerEvent},
+        {"lydrag", &CTaliven::TagLayerDrag},
         {"lyedit", &CTaliven::TagLayerEdit},
-        {"lytween", &CTaliven::TagStandIn},
-        {"lytweendel", &CTaliven::TagStandIn},
-        {"tweenset", &CTaliven::TagStandIn},
-        {"/tweenset", &CTaliven::TagStandIn},
+        {"lytween", &CTaliven::TagLayerTween},
+        {"lytweendel", &CTaliven::TagLayerTweenDelete},
+        {"tweenset", &CTaliven::TagTweenSet},
+        {"/tweenset", &CTaliven::TagTweenSetEnd},
         {"anime", &CTaliven::TagAnime},
         {"animedel", &CTaliven::TagLayerDelete},
         {"flip", &CTaliven::TagFlip},
@@ -118,8 +118,8 @@ void CTaliven::BindTags()
         tagHandlers.emplace(name, handler);
     }
     for (const char* event : kEvents) {
-        tagHandlers.emplace(std::string("seton") + event, &CTaliven::TagSetOnStandIn);
-        tagHandlers.emplace(std::string("delon") + event, &CTaliven::TagDelOnStandIn);
+        tagHandlers.emplace(std::string("seton") + event, &CTaliven::TagSetOn);
+        tagHandlers.emplace(std::string("delon") + event, &CTaliven::TagDelOn);
     }
 }
 

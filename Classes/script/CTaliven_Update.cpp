@@ -40,7 +40,6 @@ const char* const kReloadText = "読み込み済みのスクリプトを全て�
                                 "スクリプトを編集した場合は、\n実行位置がずれることによって、\n"
                                 "異常な動作になることがあります。";
 const char* const kReloadCaption = "デバッグ";
-const char* const kNotFound = "%s(%d): [%s file=\"%s\" label=\"%s\"] 指定された場所は見つかりません。";
 
 // Whether the wrapping millisecond time `when` lies strictly before `now`.
 bool IsBefore(uint32_t when, uint32_t now) { return static_cast<int32_t>(now - when) > 0; }
@@ -263,7 +262,7 @@ void CTaliven::RunStatusLoop(uint32_t now)
 bool CTaliven::RunInteractiveChecks(bool& done, bool& nextPass)
 {
     for (const auto& [code, block] : keyEvents) {
-        if (input && input->IsDecide(code) && !RunHandler(block)) {
+        if (input && input->IsDecide(code) && !RunEventAction(block)) {
             done = true;
             return true;
         }
@@ -272,7 +271,7 @@ bool CTaliven::RunInteractiveChecks(bool& done, bool& nextPass)
         variables->SetInt("s.status.screendirection", screenDirection);
         variables->SetInt("s.status.screendirectionprevious", previousScreenDirection);
         previousScreenDirection = screenDirection;
-        if (!RunHandler(dirChangeEvent)) {
+        if (!RunEventAction(dirChangeEvent)) {
             nextPass = true;
             return false;
         }
@@ -284,7 +283,7 @@ bool CTaliven::RunInteractiveChecks(bool& done, bool& nextPass)
                 if (Call(rclickFile, "")) {
                     // A missing scenario ends the check for this frame instead of being retried
                     // for ever by the same key press.
-                    Log(1, Localize(kNotFound).c_str(), caret.file.c_str(), 0, "rclick", rclickFile.c_str(), "");
+                    Log(1, Localize(kPlaceNotFound).c_str(), caret.file.c_str(), 0, "rclick", rclickFile.c_str(), "");
                     done = true;
                     return false;
                 }
@@ -299,7 +298,7 @@ bool CTaliven::RunInteractiveChecks(bool& done, bool& nextPass)
         while (rclickCallDepth > 0 && !Return()) {
         }
         if (Jump(rclickFile, "leave")) {
-            Log(1, Localize(kNotFound).c_str(), caret.file.c_str(), 0, "rclick", rclickFile.c_str(), "leave");
+            Log(1, Localize(kPlaceNotFound).c_str(), caret.file.c_str(), 0, "rclick", rclickFile.c_str(), "leave");
             done = true;
             return false;
         }
@@ -390,6 +389,8 @@ bool CTaliven::RunWaitChecks(uint32_t now, bool& done)
         // A layer that is gone or plays nothing (any more) ends the wait.
         std::shared_ptr<CTalivenLayer> layer;
         finished = stage->rootLayer->GetLayer(caret.waitVideoName, layer) || !layer->IsContentPlaying();
+    } else if (caret.waitTween) {
+        finished = caret.waitTweenLife.expired();
     }
     if (finished) {
         ChangeStatus(STATUS_RUN);
@@ -445,7 +446,8 @@ void CTaliven::ChangeStatus(STATUS status)
     caret.SetStatus(status);
     if (status == STATUS_RUN) {
         caret.waitUntil = 0;
-        caret.waitReveal = caret.waitClear = caret.waitSound = caret.waitVideo = false;
+        caret.waitReveal = caret.waitClear = caret.waitSound = caret.waitVideo = caret.waitTween = false;
+        caret.waitTweenLife.reset();
         HideClickGlyph();
     } else if (status == STATUS_CLICK_WAIT || status == STATUS_STOP) {
         if (!IsSkipping()) {
@@ -458,9 +460,9 @@ void CTaliven::ChangeStatus(STATUS status)
         saveData->SaveSystemData(true);
     }
     if (status == STATUS_HIDE) {
-        RunHandler(hideInEvent);
+        RunEventAction(hideInEvent);
     } else if (status == STATUS_BACKLOG) {
-        RunHandler(backlogInEvent);
+        RunEventAction(backlogInEvent);
     } else if (status == STATUS_CLICK_WAIT) {
         if (!onClickWaitInHook.empty()) {
             CallHook(onClickWaitInHook, "onClickWaitIn");
@@ -476,15 +478,15 @@ void CTaliven::ResumeStatus()
 {
     const STATUS left = caret.GetStatus();
     caret.RestoreStatus();
-    std::deque<CScriptBlock> events;
+    std::deque<CDeferredEvent> events;
     events.swap(deferredEvents);
-    for (const CScriptBlock& block : events) {
-        RunHandler(block);
+    for (const CDeferredEvent& event : events) {
+        RunDeferredEvent(event);
     }
     if (left == STATUS_HIDE) {
-        RunHandler(hideOutEvent);
+        RunEventAction(hideOutEvent);
     } else if (left == STATUS_BACKLOG) {
-        RunHandler(backlogOutEvent);
+        RunEventAction(backlogOutEvent);
     }
 }
 

@@ -15,7 +15,6 @@ using tags::Number;
 
 namespace {
 
-const char* const kNotFound = "%s(%d): [%s file=\"%s\" label=\"%s\"] 指定された場所は見つかりません。";
 const char* const kBadParameter = "%s(%d): パラメータが不正です。";
 
 } // namespace
@@ -73,7 +72,7 @@ void CTaliven::TagJump(CScriptBlock& block, bool)
     const std::string& file = Attribute(block, "file");
     const std::string& label = Attribute(block, "label");
     if (Jump(file, label)) {
-        Log(1, Localize(kNotFound).c_str(), caret.file.c_str(), block.line, block.name.c_str(), file.c_str(),
+        Log(1, Localize(kPlaceNotFound).c_str(), caret.file.c_str(), block.line, block.name.c_str(), file.c_str(),
             label.c_str());
     }
 }
@@ -86,7 +85,7 @@ void CTaliven::TagCall(CScriptBlock& block, bool)
         return;
     }
     if (Call(file, label)) {
-        Log(1, Localize(kNotFound).c_str(), caret.file.c_str(), block.line, block.name.c_str(), file.c_str(),
+        Log(1, Localize(kPlaceNotFound).c_str(), caret.file.c_str(), block.line, block.name.c_str(), file.c_str(),
             label.c_str());
     }
 }

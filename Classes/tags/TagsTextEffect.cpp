@@ -1,16 +1,15 @@
 #include "base/MbString.h"
 #include "script/CBackLog.h"
 #include "script/CTaliven.h"
+#include "tags/EaseNames.h"
 #include "tags/TagAttributes.h"
 #include "text/CLinkableTextRenderer.h"
-
-#include <cstdlib>
-#include <cstring>
 
 namespace taliven {
 
 using tags::Attribute;
 using tags::Has;
+using tags::Number;
 
 namespace {
 
@@ -33,17 +32,8 @@ int EaseOf(const std::string& name)
     if (name == "none") {
         return 0;
     }
-    static const char* const kKinds[] = {"quad", "cubic", "quart", "quint", "expo", "circ",
-                                         "sine", "back", "elastic", "bounce"};
-    static const char* const kWays[] = {"easein_", "easeout_", "easeinout_"};
-    for (int k = 0; k < 10; ++k) {
-        for (int w = 0; w < 3; ++w) {
-            if (name == std::string(kWays[w]) + kKinds[k]) {
-                return 1 + k * 3 + w;
-            }
-        }
-    }
-    return 31;
+    const int type = tags::EaseTypeOfName(name);
+    return type != 0 ? type : 31;
 }
 
 } // namespace
@@ -82,12 +72,12 @@ void CTaliven::TagSceTween(CScriptBlock& block, bool)
     CTextRenderer::CTweenInfo info;
     info.param = ParamOf(Attribute(block, "param"), info.entire);
     info.ease = EaseOf(Attribute(block, "ease"));
-    info.diff = std::atoi(Attribute(block, "diff").c_str());
-    info.delay = std::atoi(Attribute(block, "delay").c_str());
+    info.diff = Number(block, "diff");
+    info.delay = Number(block, "delay");
     if (Has(block, "time")) {
-        info.time = std::atoi(Attribute(block, "time").c_str());
+        info.time = Number(block, "time");
     } else if (Has(block, "msec")) {
-        info.time = std::atoi(Attribute(block, "msec").c_str());
+        info.time = Number(block, "msec");
     }
     info.randomdelay = Has(block, "randomdelay") && Attribute(block, "randomdelay") != "0";
     info.out = !(type == "in" || type == "show" || type == "backlog_down_in" || type == "backlog_up_in");

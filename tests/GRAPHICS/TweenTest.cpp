@@ -348,6 +348,25 @@ TEST_F(TweenTest, TweenRegisteredDuringAPassWaitsForTheNext)
     EXPECT_EQ(innerValues, (std::vector<int>{5}));
 }
 
+TEST_F(TweenTest, APassRunsTweensInIdOrder)
+{
+    // Each tween writes its own number into the list: of two tweens on one property the newer
+    // writes last, every pass.
+    std::vector<unsigned> order;
+    for (unsigned i = 0; i < 300; ++i) {
+        RegisterTween(new TTween<int>([&order, i](int) { order.push_back(i); }, 0, 1, 1000, 0));
+    }
+    UpdateAllTweens(0);
+    std::vector<unsigned> expected(300);
+    for (unsigned i = 0; i < 300; ++i) {
+        expected[i] = i;
+    }
+    EXPECT_EQ(order, expected);
+    order.clear();
+    UpdateAllTweens(10);
+    EXPECT_EQ(order, expected);
+}
+
 TEST_F(TweenTest, HandlersMayEndOtherTweensDuringAPass)
 {
     // Each tween's handler finishes and stops all the others: whichever the pass reaches first,

@@ -4,6 +4,8 @@
 #include "text/COneChar.h"
 #include "text/COneLine.h"
 
+#include <climits>
+
 namespace taliven::testing {
 namespace {
 
@@ -183,6 +185,43 @@ TEST_F(MessageTags, SceTweenFillsTheListsOfTheCurrentLayer) {
   EXPECT_TRUE(out.out);
   T().Dispatch(CScriptBlock("tag", "data", "scetween,mode,init,type,in"), false);
   EXPECT_TRUE(T().sceInTweens[""].empty());
+}
+
+TEST_F(MessageTags, SceTweenReadsEveryEaseNameTheTimeRuleAndBoundedNumbers) {
+  Run("[stop]");
+  auto added = [&](std::map<std::string, std::string> attributes) {
+    CScriptBlock block("scetween", 7);
+    block.attributes = std::move(attributes);
+    block.attributes.insert({{"mode", "add"}, {"type", "show"}, {"param", "left"}});
+    T().sceShowTweens[""].clear();
+    T().Dispatch(block, false);
+    return T().sceShowTweens[""].at(0);
+  };
+  const char* const kinds[] = {"quad", "cubic", "quart", "quint", "expo", "circ", "sine", "back", "elastic", "bounce"};
+  const char* const ways[] = {"easein_", "easeout_", "easeinout_"};
+  int type = 1;
+  for (const char* kind : kinds) {
+    for (const char* way : ways) {
+      EXPECT_EQ(added({{"ease", std::string(way) + kind}}).ease, type) << way << kind;
+      ++type;
+    }
+  }
+  EXPECT_EQ(type, 31);
+  const std::pair<const char*, int> others[] = {{"none", 0}, {"", 31}, {"easein_Quad", 31}, {"easein_", 31},
+                                                {"easein_quadx", 31}, {"linear", 31}};
+  for (const auto& [word, expected] : others) {
+    EXPECT_EQ(added({{"ease", word}}).ease, expected) << word;
+  }
+  // time wins over msec; numbers read as atoi reads them, held to the 32-bit range.
+  EXPECT_EQ(added({{"time", "300"}, {"msec", "100"}}).time, 300);
+  EXPECT_EQ(added({{"msec", "100"}}).time, 100);
+  EXPECT_EQ(added({{"time", ""}, {"msec", "100"}}).time, 0);
+  EXPECT_EQ(added({}).time, 0);
+  EXPECT_EQ(added({{"time", "12ms"}}).time, 12);
+  EXPECT_EQ(added({{"time", "99999999999"}}).time, INT_MAX);
+  EXPECT_EQ(added({{"delay", "-99999999999"}}).delay, INT_MIN);
+  EXPECT_EQ(added({{"diff", "99999999999"}}).diff, INT_MAX);
+  EXPECT_EQ(added({{"diff", "x"}}).diff, 0);
 }
 
 } // namespace

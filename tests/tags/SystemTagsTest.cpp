@@ -95,7 +95,7 @@ TEST_F(SystemTags, CaptionCallNativeAndTheTagsWithoutEffect) {
   Run("callnative", {{"module", "missing.so"}, {"method", "f"}, {"param", "x"}, {"result", "out"}});
   ASSERT_NE(T().variables->Find("out"), nullptr);
   EXPECT_EQ(Var("out"), "");
-  for (const char* name : {"statusbar", "direction", "vibrate", "purchase", "lua", "print", "lytween", "setonclick"})
+  for (const char* name : {"statusbar", "direction", "vibrate", "purchase", "lua", "print"})
     Run(name);
   EXPECT_EQ(Status(), CTaliven::STATUS_STOP);
   EXPECT_EQ(TakeLog(), "");
