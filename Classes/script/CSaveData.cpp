@@ -442,6 +442,10 @@ bool CSaveData::IsIntact(char kind, const unsigned char* bytes, uint32_t size)
     CScratchGame game;
     CScratchRecords records;
     ReadSavedFields(archive, game, records);
+    // Without its script position a save would restart the game from the boot script.
+    if (game.caret.file.empty()) {
+        return false;
+    }
     archive.ReadVariablesObject(variables, 30);
     CBackLog backLog(owner);
     archive.ReadObject(backLog, 31);
