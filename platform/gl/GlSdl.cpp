@@ -112,6 +112,10 @@ private:
     // The program for a kind of quad, compiled on first use; null when it does not compile.
     Program* ProgramFor(int sampling, bool masked, const Quad& quad);
     GLuint Compile(GLenum kind, const std::string& source);
+    // Whether a shader or program reports `status`; when it does not, its log goes to the debug
+    // messages and it is deleted.
+    template <typename GetStatus, typename GetLog, typename Delete>
+    bool Built(GLuint object, GLenum status, GetStatus getStatus, GetLog getLog, Delete remove);
     // The quad vertex shader with a fragment shader (deleted here), made current; 0 on failure.
     GLuint Link(GLuint fragment);
     TextureInfo* Find(Texture texture);
@@ -231,22 +235,27 @@ void APIENTRY SdlDevice::OnDebugMessage(GLenum, GLenum type, GLuint, GLenum seve
         std::fprintf(stderr, "gl: %s\n", message ? message : "");
 }
 
+template <typename GetStatus, typename GetLog, typename Delete>
+bool SdlDevice::Built(GLuint object, GLenum status, GetStatus getStatus, GetLog getLog, Delete remove)
+{
+    GLint ok = 0;
+    getStatus(object, status, &ok);
+    if (ok)
+        return true;
+    char log[1024] = {};
+    getLog(object, sizeof log, nullptr, log);
+    messages.emplace_back(log);
+    remove(object);
+    return false;
+}
+
 GLuint SdlDevice::Compile(GLenum kind, const std::string& source)
 {
     GLuint shader = f.CreateShader(kind);
     const char* text = source.c_str();
     f.ShaderSource(shader, 1, &text, nullptr);
     f.CompileShader(shader);
-    GLint ok = 0;
-    f.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        f.GetShaderInfoLog(shader, sizeof log, nullptr, log);
-        messages.emplace_back(log);
-        f.DeleteShader(shader);
-        return 0;
-    }
-    return shader;
+    return Built(shader, GL_COMPILE_STATUS, f.GetShaderiv, f.GetShaderInfoLog, f.DeleteShader) ? shader : 0;
 }
 
 Result SdlDevice::BuildShared()
@@ -281,15 +290,8 @@ GLuint SdlDevice::Link(GLuint fragment)
     f.AttachShader(program, fragment);
     f.LinkProgram(program);
     f.DeleteShader(fragment);
-    GLint linked = 0;
-    f.GetProgramiv(program, GL_LINK_STATUS, &linked);
-    if (!linked) {
-        char log[1024] = {};
-        f.GetProgramInfoLog(program, sizeof log, nullptr, log);
-        messages.emplace_back(log);
-        f.DeleteProgram(program);
+    if (!Built(program, GL_LINK_STATUS, f.GetProgramiv, f.GetProgramInfoLog, f.DeleteProgram))
         return 0;
-    }
     f.UseProgram(program);
     return program;
 }
