@@ -16,8 +16,10 @@
 #include "GRAPHICS/CMja.h"
 #include "GRAPHICS/CSurface.h"
 #include "base/CFile.h"
+#include "bench/PeerCounters.h"
 
 using namespace taliven;
+using namespace taliven::bench;
 
 namespace {
 
@@ -120,10 +122,7 @@ void MjaUpdateAtSixtyFrames(benchmark::State& state)
         ours += std::chrono::duration<double>(t1 - t0).count();
         everyUpdate += std::chrono::duration<double>(t2 - t1).count();
     }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["ours_ms"] = ours / n * 1e3;
-    state.counters["every_update_ms"] = everyUpdate / n * 1e3;
-    state.counters["ratio"] = ours / everyUpdate;
+    ReportAgainstPeer(state, ours, "every_update_ms", everyUpdate);
 }
 BENCHMARK(MjaUpdateAtSixtyFrames)->Unit(benchmark::kMillisecond)->Iterations(120);
 
