@@ -38,9 +38,7 @@ protected:
     }
     void Run(const std::string& name, std::map<std::string, std::string> attributes = {}, bool restoring = false)
     {
-        CScriptBlock block(name, 7);
-        block.attributes = std::move(attributes);
-        T().Dispatch(block, restoring);
+        RunTag(name, std::move(attributes), 7, restoring);
     }
     // A one-value picture (PIXEL_BITS_8 grey or PIXEL_BITS_32 B, G, R, A); the answer is the
     // name the engine opens it by.
