@@ -1,6 +1,7 @@
 #include "net/CUrl.h"
 
 #include "base/MbCharLength.h"
+#include "base/TextNumber.h"
 
 #include <cstdlib>
 
@@ -44,7 +45,7 @@ CUrl::CUrl(const std::string& text) : CFileName(text)
 
 CUrl::~CUrl() = default;
 
-int CUrl::GetPort() const { return portText.empty() ? 0 : std::atoi(portText.c_str()); }
+int CUrl::GetPort() const { return portText.empty() ? 0 : ParseLeadingInt(portText); }
 
 bool CUrl::HasValidPort() const
 {
