@@ -1,5 +1,7 @@
 #include "net/CHttpResponseParser.h"
 
+#include "net/HttpText.h"
+
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -8,18 +10,9 @@ namespace taliven {
 
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t'; }
+using http::IsSpace;
 
-std::string_view Trim(std::string_view text)
-{
-    while (!text.empty() && IsSpace(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && IsSpace(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
+std::string_view Trim(std::string_view text) { return http::TrimSpace(text); }
 
 std::string Lower(std::string_view text)
 {

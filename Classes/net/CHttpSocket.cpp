@@ -2,6 +2,7 @@
 
 #include "app/OsHelpers.h"
 #include "net/CUrl.h"
+#include "net/HttpText.h"
 #include "platform/os/OsServices.h"
 
 #include <cstring>
@@ -20,17 +21,8 @@ private:
 
 namespace {
 
-bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
-
-bool HasControl(const std::string& text, bool allowTab)
-{
-    for (unsigned char c : text) {
-        if (IsControl(c) && !(allowTab && c == '\t')) {
-            return true;
-        }
-    }
-    return false;
-}
+using http::HasControl;
+using http::IsControl;
 
 bool IsHeaderName(const std::string& name)
 {
