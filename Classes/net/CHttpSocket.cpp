@@ -61,22 +61,6 @@ bool BuildTarget(const std::string& text, std::string& out)
     return true;
 }
 
-bool SameHost(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) {
-            return false;
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 CHttpSocket::CHttpSocket(const std::string& host, uint16_t port)
@@ -247,7 +231,7 @@ bool CHttpSocket::FollowRedirect(const std::string& location)
         return true;
     }
     const int newPort = url.GetPort() == 0 ? 80 : url.GetPort();
-    if (!SameHost(url.GetHost(), host) || newPort != port) {
+    if (!http::EqualsIgnoringAsciiCase(url.GetHost(), host) || newPort != port) {
         requestHeaders.clear();  // credentials and cookies were meant for the first host
     }
     Reset(false);

@@ -2,6 +2,7 @@
 
 #include "base/MbCharLength.h"
 #include "base/TextNumber.h"
+#include "net/HttpText.h"
 
 #include <cstdlib>
 
@@ -64,20 +65,7 @@ bool CUrl::IsHttp() const
     if (scheme.empty()) {
         return true;
     }
-    if (scheme.size() != 7) {
-        return false;
-    }
-    static const char kHttp[] = "http://";
-    for (size_t i = 0; i < 7; ++i) {
-        char c = scheme[i];
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-        if (c != kHttp[i]) {
-            return false;
-        }
-    }
-    return true;
+    return http::EqualsIgnoringAsciiCase(scheme, "http://");
 }
 
 std::string CUrl::GetQuery(bool withoutMark) const
