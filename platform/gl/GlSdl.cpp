@@ -119,6 +119,10 @@ private:
     // The quad vertex shader with a fragment shader (deleted here), made current; 0 on failure.
     GLuint Link(GLuint fragment);
     TextureInfo* Find(Texture texture);
+    // What an upload or a read of rows y.. of a texture needs: the texture, its bytes a pixel, and
+    // a current context; any other answer than kOk is the call's.
+    Result RowAccess(Texture texture, int y, int rows, const void* pixels, int pitch, TextureInfo*& info,
+                     int& bytes);
     GLuint FramebufferOf(Texture texture, TextureInfo& info);
     // Reads of the target see earlier writes to the same pixels only across a barrier; a draw that
     // does not read it needs none but is remembered for later ones.
@@ -423,16 +427,26 @@ void SdlDevice::DestroyTexture(Texture texture)
         barrierTarget = 0;
 }
 
-Result SdlDevice::Upload(Texture texture, int y, int rows, const unsigned char* pixels, int pitch)
+Result SdlDevice::RowAccess(Texture texture, int y, int rows, const void* pixels, int pitch, TextureInfo*& info,
+                            int& bytes)
 {
-    TextureInfo* info = Find(texture);
+    info = Find(texture);
     if (lost)
         return Result::kDeviceLost;
-    const int bytes = info && info->format == Format::kGrey ? 1 : 4;
+    bytes = info && info->format == Format::kGrey ? 1 : 4;
     if (!info || !FitsRows(info->width, info->height, bytes, y, rows, pixels, pitch))
         return Result::kInvalidCall;
     if (!Ready())
         return Result::kNoContext;
+    return Result::kOk;
+}
+
+Result SdlDevice::Upload(Texture texture, int y, int rows, const unsigned char* pixels, int pitch)
+{
+    TextureInfo* info = nullptr;
+    int bytes = 0;
+    if (const Result refused = RowAccess(texture, y, rows, pixels, pitch, info, bytes); refused != Result::kOk)
+        return refused;
     f.BindTexture(GL_TEXTURE_2D, texture);
     f.PixelStorei(GL_UNPACK_ROW_LENGTH, pitch / bytes);
     f.TexSubImage2D(GL_TEXTURE_2D, 0, 0, y, info->width, rows, bytes == 1 ? GL_RED_INTEGER : GL_BGRA_INTEGER,
@@ -443,14 +457,10 @@ Result SdlDevice::Upload(Texture texture, int y, int rows, const unsigned char* 
 
 Result SdlDevice::Read(Texture texture, int y, int rows, unsigned char* pixels, int pitch)
 {
-    TextureInfo* info = Find(texture);
-    if (lost)
-        return Result::kDeviceLost;
-    const int bytes = info && info->format == Format::kGrey ? 1 : 4;
-    if (!info || !FitsRows(info->width, info->height, bytes, y, rows, pixels, pitch))
-        return Result::kInvalidCall;
-    if (!Ready())
-        return Result::kNoContext;
+    TextureInfo* info = nullptr;
+    int bytes = 0;
+    if (const Result refused = RowAccess(texture, y, rows, pixels, pitch, info, bytes); refused != Result::kOk)
+        return refused;
     f.BindFramebuffer(GL_READ_FRAMEBUFFER, FramebufferOf(texture, *info));
     f.PixelStorei(GL_PACK_ROW_LENGTH, pitch / bytes);
     f.ReadPixels(0, y, info->width, rows, bytes == 1 ? GL_RED_INTEGER : GL_BGRA_INTEGER, GL_UNSIGNED_BYTE, pixels);
