@@ -11,12 +11,14 @@
 #include "GRAPHICS/Blit.h"
 #include "GRAPHICS/CSurface.h"
 #include "base/CRect.h"
+#include "bench/PeerCounters.h"
 
 #if defined(TALIVEN_HAVE_PIXMAN)
 #include <pixman.h>
 #endif
 
 using namespace taliven;
+using namespace taliven::bench;
 
 namespace {
 
@@ -76,10 +78,7 @@ void Compare(benchmark::State& state, const std::function<void(Pixels&)>& ours,
         oursTime += std::chrono::duration<double>(t1 - t0).count();
         refTime += std::chrono::duration<double>(t3 - t2).count();
     }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["ours_ms"] = oursTime / n * 1e3;
-    state.counters["ref_ms"] = refTime / n * 1e3;
-    state.counters["ratio"] = refTime > 0 ? oursTime / refTime : 0;
+    ReportAgainstPeer(state, oursTime, "ref_ms", refTime);
 }
 
 #if defined(TALIVEN_HAVE_PIXMAN)

@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <random>
 #include <vector>
 
 #include "GRAPHICS/CLayer.h"
@@ -23,6 +22,7 @@
 #include "GRAPHICS/Win32/CDxLayer.h"
 #include "GRAPHICS/Win32/CDxRenderer.h"
 #include "GRAPHICS/Win32/CDxSurface.h"
+#include "bench/LayerScene.h"
 #include "platform/gl/Gl.h"
 #include "platform/window/Window.h"
 
@@ -31,34 +31,11 @@
 #endif
 
 using namespace taliven;
+using namespace taliven::bench;
 
 namespace {
 
 constexpr int W = 1280, H = 720;
-
-void Paint(ISurface& s, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    s.Lock();
-    for (int y = 0; y < s.GetHeight(); ++y) {
-        unsigned char* row = s.GetRow(y);
-        if (s.GetBytesPerPixel() == 1) {
-            for (int x = 0; x < s.GetWidth(); ++x)
-                row[x] = static_cast<unsigned char>((x * 255) / s.GetWidth());
-            continue;
-        }
-        for (int x = 0; x < s.GetWidth(); ++x) {
-            const unsigned v = rng();
-            row[x * 4 + 0] = static_cast<unsigned char>(v);
-            row[x * 4 + 1] = static_cast<unsigned char>(v >> 8);
-            row[x * 4 + 2] = static_cast<unsigned char>(v >> 16);
-            // A picture's alpha: mostly opaque or clear, soft at the edges.
-            const int d = (x + y + static_cast<int>(seed) * 97) % 512;
-            row[x * 4 + 3] = static_cast<unsigned char>(d < 200 ? 255 : d < 256 ? 255 - (d - 200) * 4 : d < 460 ? 0 : (d - 460) * 4);
-        }
-    }
-    s.Unlock();
-}
 
 // The device renderer on an offscreen window of 1280 x 720, made for one benchmark.
 struct Device {
@@ -109,7 +86,7 @@ template <class Layer> struct Stack {
     {
         for (int i = 0; i < count; ++i) {
             auto image = make(W, H, ISurface::PIXEL_BITS_32);
-            Paint(*image, static_cast<unsigned>(i + 1));
+            PaintPicture(*image, static_cast<unsigned>(i + 1));
             auto layer = std::make_shared<Layer>(renderer);
             layer->SetSurface(image);
             layers.push_back(layer);
@@ -130,11 +107,7 @@ void BM_LayersSoftware(benchmark::State& state)
     CSurface target;
     target.Init(W, H, ISurface::PIXEL_BITS_32, 0);
     renderer->SetRenderTarget(&target);
-    Stack<CLayer> stack(static_cast<int>(state.range(0)), renderer, [](int w, int h, ISurface::PIXEL_BITS bits) {
-        auto s = std::make_shared<CSurface>();
-        s->Init(w, h, bits, 0);
-        return s;
-    });
+    Stack<CLayer> stack(static_cast<int>(state.range(0)), renderer, SoftwareSurface);
     for (auto _ : state) {
         stack.Draw();
         benchmark::ClobberMemory();
@@ -195,7 +168,7 @@ void BM_LayersPixman(benchmark::State& state)
     for (int i = 0; i < state.range(0); ++i) {
         pictures.push_back(std::make_unique<CSurface>());
         pictures.back()->Init(W, H, ISurface::PIXEL_BITS_32, 0);
-        Paint(*pictures.back(), static_cast<unsigned>(i + 1));
+        PaintPicture(*pictures.back(), static_cast<unsigned>(i + 1));
     }
     pixman_image_t* d = pixman_image_create_bits(PIXMAN_x8r8g8b8, W, H, reinterpret_cast<uint32_t*>(target.GetRow(0)), W * 4);
     std::vector<pixman_image_t*> sources;
@@ -213,45 +186,14 @@ void BM_LayersPixman(benchmark::State& state)
 BENCHMARK(BM_LayersPixman)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
 #endif
 
-// The scene of LayerBench: an opaque background, five pictures with alpha, two of them scaled to
-// 60 % and rotated, one masked.
-template <class Layer, class Renderer, class MakeSurface>
-std::vector<std::shared_ptr<Layer>> EightLayers(std::shared_ptr<Renderer> renderer, MakeSurface make)
-{
-    std::vector<std::shared_ptr<Layer>> layers;
-    for (int i = 0; i < 8; ++i) {
-        auto layer = std::make_shared<Layer>(renderer);
-        auto image = make(W, H, i == 0 ? ISurface::PIXEL_BITS_24 : ISurface::PIXEL_BITS_32);
-        Paint(*image, static_cast<unsigned>(i + 1));
-        layer->SetSurface(image);
-        if (i == 3) {
-            auto mask = make(W, H, ISurface::PIXEL_BITS_8);
-            Paint(*mask, 0);
-            layer->SetMaskSurface(mask);
-        }
-        if (i == 5 || i == 6) {
-            layer->SetAnchorX(W / 2);
-            layer->SetAnchorY(H / 2);
-            layer->SetXScale(0x10000 * 6 / 10);
-            layer->SetYScale(0x10000 * 6 / 10);
-            layer->SetRotate(i == 5 ? 10 : -20);
-        }
-        layers.push_back(layer);
-    }
-    return layers;
-}
-
 void BM_EightLayersSoftware(benchmark::State& state)
 {
     auto renderer = std::make_shared<CNullRenderer>();
     CSurface target;
     target.Init(W, H, ISurface::PIXEL_BITS_32, 0);
     renderer->SetRenderTarget(&target);
-    auto layers = EightLayers<CLayer>(renderer, [](int w, int h, ISurface::PIXEL_BITS bits) {
-        auto s = std::make_shared<CSurface>();
-        s->Init(w, h, bits, 0);
-        return s;
-    });
+    // The scene of LayerBench.
+    auto layers = EightLayers<CLayer>(W, H, renderer, SoftwareSurface);
     const CMatrix2D identity;
     for (auto _ : state) {
         for (auto& layer : layers)
@@ -268,7 +210,7 @@ void BM_EightLayersDevice(benchmark::State& state)
         state.SkipWithError("no GL device");
         return;
     }
-    auto layers = EightLayers<CDxLayer>(device.renderer, [&device](int w, int h, ISurface::PIXEL_BITS bits) {
+    auto layers = EightLayers<CDxLayer>(W, H, device.renderer, [&device](int w, int h, ISurface::PIXEL_BITS bits) {
         return device.Surface(w, h, bits);
     });
     const CMatrix2D identity;

@@ -14,8 +14,10 @@
 
 #include "base/CFile.h"
 #include "base/FileCrc32.h"
+#include "bench/PeerCounters.h"
 
 using namespace taliven;
+using namespace taliven::bench;
 
 namespace {
 
@@ -79,10 +81,7 @@ void FileCrcVersusZlib(benchmark::State& state)
         ours += std::chrono::duration<double>(t1 - t0).count();
         zlib += std::chrono::duration<double>(t2 - t1).count();
     }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["ours_ms"] = ours / n * 1e3;
-    state.counters["zlib_ms"] = zlib / n * 1e3;
-    state.counters["ratio"] = ours / zlib;
+    ReportAgainstPeer(state, ours, "zlib_ms", zlib);
     state.SetBytesProcessed(static_cast<int64_t>(kFileSize) * state.iterations());
 }
 BENCHMARK(FileCrcVersusZlib)->Unit(benchmark::kMillisecond);

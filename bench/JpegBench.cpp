@@ -17,8 +17,10 @@
 #include "GRAPHICS/CJpg.h"
 #include "GRAPHICS/CSurface.h"
 #include "base/CFile.h"
+#include "bench/PeerCounters.h"
 
 using namespace taliven;
+using namespace taliven::bench;
 
 namespace {
 
@@ -106,10 +108,7 @@ void JpegLoadVersusTurboJpeg(benchmark::State& state)
         }
     }
     tjDestroy(handle);
-    const double n = static_cast<double>(state.iterations());
-    state.counters["ours_ms"] = ours / n * 1e3;
-    state.counters["bare_ms"] = bare / n * 1e3;
-    state.counters["ratio"] = ours / bare;
+    ReportAgainstPeer(state, ours, "bare_ms", bare);
 }
 BENCHMARK(JpegLoadVersusTurboJpeg)->Unit(benchmark::kMillisecond)->Iterations(200);
 

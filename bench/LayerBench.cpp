@@ -4,74 +4,32 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
-#include <random>
 #include <string>
 
 #include "GRAPHICS/CLayer.h"
 #include "GRAPHICS/CNullRenderer.h"
 #include "GRAPHICS/CSurface.h"
 #include "GRAPHICS/CTalivenLayer.h"
+#include "bench/LayerScene.h"
 
 using namespace taliven;
+using namespace taliven::bench;
 
 namespace {
 
 constexpr int W = 1280, H = 720;
-
-std::shared_ptr<CSurface> Picture(ISurface::PIXEL_BITS bits, unsigned seed)
-{
-    auto s = std::make_shared<CSurface>();
-    s->Init(W, H, bits, 0);
-    std::mt19937 rng(seed);
-    for (int y = 0; y < H; ++y) {
-        unsigned char* row = s->GetRow(y);
-        for (int x = 0; x < W; ++x) {
-            const unsigned v = rng();
-            row[x * 4 + 0] = static_cast<unsigned char>(v);
-            row[x * 4 + 1] = static_cast<unsigned char>(v >> 8);
-            row[x * 4 + 2] = static_cast<unsigned char>(v >> 16);
-            // A picture's alpha: mostly opaque or clear, soft at the edges.
-            const int d = (x + y + static_cast<int>(seed) * 97) % 512;
-            row[x * 4 + 3] = static_cast<unsigned char>(d < 200 ? 255 : d < 256 ? 255 - (d - 200) * 4 : d < 460 ? 0 : (d - 460) * 4);
-        }
-    }
-    return s;
-}
-
-std::shared_ptr<CSurface> Mask()
-{
-    auto s = std::make_shared<CSurface>();
-    s->Init(W, H, ISurface::PIXEL_BITS_8, 0);
-    for (int y = 0; y < H; ++y) {
-        for (int x = 0; x < W; ++x) {
-            s->GetRow(y)[x] = static_cast<unsigned char>((x * 255) / W);
-        }
-    }
-    return s;
-}
 
 struct Scene {
     Scene()
     {
         target.Init(W, H, ISurface::PIXEL_BITS_32, 0);
         renderer->SetRenderTarget(&target);
+        const std::vector<std::shared_ptr<CLayer>> made = EightLayers<CLayer>(W, H, renderer, SoftwareSurface);
         for (int i = 0; i < 8; ++i) {
-            auto layer = std::make_shared<CLayer>(renderer);
-            layer->SetSurface(Picture(i == 0 ? ISurface::PIXEL_BITS_24 : ISurface::PIXEL_BITS_32, i + 1));
-            if (i == 3) {
-                layer->SetMaskSurface(Mask());
-            }
-            if (i == 5 || i == 6) {
-                layer->SetAnchorX(W / 2);
-                layer->SetAnchorY(H / 2);
-                layer->SetXScale(0x10000 * 6 / 10);
-                layer->SetYScale(0x10000 * 6 / 10);
-                layer->SetRotate(i == 5 ? 10 : -20);
-                moved = i == 5 ? layer : moved;
-            }
-            layers[i] = layer;
-            root.SetChild(std::to_string(i), std::make_shared<CTalivenLayer>(nullptr, std::shared_ptr<ILayer>(layer)));
+            layers[i] = made[i];
+            root.SetChild(std::to_string(i), std::make_shared<CTalivenLayer>(nullptr, std::shared_ptr<ILayer>(made[i])));
         }
+        moved = layers[5];
         root.Flip();
         Frame();
     }

@@ -16,40 +16,15 @@
 #include "GRAPHICS/CMja.h"
 #include "GRAPHICS/CSurface.h"
 #include "base/CFile.h"
+#include "bench/PeerCounters.h"
+#include "fuzz/support/MemoryFile.h"
 
 using namespace taliven;
+using namespace taliven::bench;
 
 namespace {
 
 constexpr int W = 1280, H = 720, kFrames = 8;
-
-// A reader over the animation's bytes in memory.
-class CMemoryFile : public CFile {
-public:
-    explicit CMemoryFile(const std::vector<unsigned char>& bytes) : bytes(bytes) {}
-    int Read(void* buffer, uint32_t count) override
-    {
-        const size_t n = position < bytes.size() ? std::min<size_t>(count, bytes.size() - position) : 0;
-        std::memcpy(buffer, bytes.data() + position, n);
-        position += n;
-        return static_cast<int>(n);
-    }
-    int Seek(int32_t offset, int origin) override
-    {
-        const long long to = (origin == 0 ? 0 : origin == 1 ? static_cast<long long>(position)
-                                                            : static_cast<long long>(bytes.size())) + offset;
-        if (to < 0 || to > static_cast<long long>(bytes.size()))
-            return -1;
-        position = static_cast<size_t>(to);
-        return 0;
-    }
-    int Tell() override { return static_cast<int>(position); }
-    int GetSize() override { return static_cast<int>(bytes.size()); }
-
-private:
-    const std::vector<unsigned char>& bytes;
-    size_t position = 0;
-};
 
 std::vector<unsigned char> Compress(tjhandle handle, const std::vector<unsigned char>& pixels, int format, int sampling)
 {
@@ -103,8 +78,8 @@ void MjaUpdateAtSixtyFrames(benchmark::State& state)
     double ours = 0, everyUpdate = 0;
     CSurface oursTarget, theirsTarget;
     CMja mine, always;
-    mine.Open(&oursTarget, std::make_shared<CMemoryFile>(Animation()), true);
-    always.Open(&theirsTarget, std::make_shared<CMemoryFile>(Animation()), true);
+    mine.Open(&oursTarget, std::make_shared<fuzzing::MemoryFile>(Animation().data(), Animation().size()), true);
+    always.Open(&theirsTarget, std::make_shared<fuzzing::MemoryFile>(Animation().data(), Animation().size()), true);
     uint32_t now = 1000;
     mine.Update(now);
     always.Update(now);
@@ -120,10 +95,7 @@ void MjaUpdateAtSixtyFrames(benchmark::State& state)
         ours += std::chrono::duration<double>(t1 - t0).count();
         everyUpdate += std::chrono::duration<double>(t2 - t1).count();
     }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["ours_ms"] = ours / n * 1e3;
-    state.counters["every_update_ms"] = everyUpdate / n * 1e3;
-    state.counters["ratio"] = ours / everyUpdate;
+    ReportAgainstPeer(state, ours, "every_update_ms", everyUpdate);
 }
 BENCHMARK(MjaUpdateAtSixtyFrames)->Unit(benchmark::kMillisecond)->Iterations(120);
 

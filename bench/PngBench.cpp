@@ -19,8 +19,10 @@
 #include "GRAPHICS/CSurfaceManager.h"
 #include "base/CFile.h"
 #include "base/CFileFactory.h"
+#include "bench/PeerCounters.h"
 
 using namespace taliven;
+using namespace taliven::bench;
 
 namespace {
 
@@ -107,10 +109,7 @@ void PngLoadVersusBareLibpng(benchmark::State& state)
         ours += std::chrono::duration<double>(t1 - t0).count();
         bare += std::chrono::duration<double>(t3 - t2).count();
     }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["ours_ms"] = ours / n * 1e3;
-    state.counters["bare_ms"] = bare / n * 1e3;
-    state.counters["ratio"] = ours / bare;
+    ReportAgainstPeer(state, ours, "bare_ms", bare);
 }
 BENCHMARK(PngLoadVersusBareLibpng)->Unit(benchmark::kMillisecond);
 

@@ -12,8 +12,10 @@
 #include "GRAPHICS/CPsdLoader.h"
 #include "GRAPHICS/CSurface.h"
 #include "base/CFile.h"
+#include "bench/PeerCounters.h"
 
 using namespace taliven;
+using namespace taliven::bench;
 
 namespace {
 
@@ -76,10 +78,7 @@ void PsdCompositeVersusImageMagick(benchmark::State& state)
         ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() * 1e3 / kDecodes;
         theirs += ImageMagickMilliseconds(kDecodes);
     }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["ours_ms"] = ours / n;
-    state.counters["imagemagick_ms"] = theirs / n;
-    state.counters["ratio"] = ours / theirs;
+    ReportAgainstPeer(state, ours / 1e3, "imagemagick_ms", theirs / 1e3);
 }
 BENCHMARK(PsdCompositeVersusImageMagick)->Unit(benchmark::kMillisecond)->Iterations(3);
 

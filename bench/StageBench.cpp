@@ -10,13 +10,11 @@
 
 #include "GRAPHICS/CStage.h"
 #include "GRAPHICS/CSurface.h"
-#include "app/CGameWindow.h"
-#include "app/CInput.h"
-#include "base/CDynamicVariables.h"
+#include "bench/StageWindow.h"
 #include "platform/window/FakeWindowDriver.h"
-#include "platform/window/Window.h"
 
 using namespace taliven;
+using namespace taliven::bench;
 
 namespace {
 
@@ -47,17 +45,13 @@ std::shared_ptr<ISurface> Picture(ISurface::PIXEL_BITS bits, unsigned seed)
 
 // A game window of 1280 x 720 on the fake driver with a stage of the same virtual size, holding
 // an opaque background and seven pictures with alpha.
-struct StageScene {
+struct StageScene : StageWindow {
     StageScene()
     {
         FakeWindowDriver& fake = InstallFakeWindowDriver();
         fake.screenWidth = 4096;
         fake.screenHeight = 4096;
-        window.Create(0, 0, W, H, 0, "Taliven", "", WS_POPUP, SW_SHOW, nullptr);
-        InitInput(window.GetHandle());
-        CDynamicVariables::GetInstance()->SetInt("ini.Width", W);
-        CDynamicVariables::GetInstance()->SetInt("ini.Height", H);
-        stage = std::make_unique<CStage>(window);
+        Open(W, H);
         for (int i = 0; i < 8; ++i) {
             std::shared_ptr<ILayer> layer = stage->layerFactory->Create();
             layer->SetSurface(Picture(i == 0 ? ISurface::PIXEL_BITS_24 : ISurface::PIXEL_BITS_32, i + 1));
@@ -67,21 +61,6 @@ struct StageScene {
         stage->EndTransition();
         Frame();
     }
-    ~StageScene()
-    {
-        stage.reset();
-        DeleteInput();
-        window.Destroy();
-        CDynamicVariables::DestroyInstance();
-        ShutdownWindowSystem();
-    }
-    void Frame()
-    {
-        stage->Update();
-        stage->Render();
-    }
-    CGameWindow window;
-    std::unique_ptr<CStage> stage;
 };
 
 void BM_RuleMaskPass(benchmark::State& state)

@@ -23,15 +23,14 @@
 #include <thread>
 
 #include "GRAPHICS/CStage.h"
-#include "app/CGameWindow.h"
-#include "app/CInput.h"
-#include "base/CDynamicVariables.h"
+#include "bench/StageWindow.h"
 #include "platform/audio/Audio.h"
 #include "platform/os/OsServices.h"
 #include "platform/video/Video.h"
-#include "platform/window/Window.h"
+#include "tests/support/Movies.h"
 
 using namespace taliven;
+using namespace taliven::bench;
 namespace fs = std::filesystem;
 
 namespace {
@@ -41,31 +40,18 @@ constexpr int kSeconds = 60;
 
 class Movies {
 public:
-    Movies() : folder(fs::temp_directory_path() / ("taliven-videobench-" + std::to_string(::getpid())))
+    Movies()
     {
-        fs::create_directories(folder);
         const std::string source = "-f lavfi -i testsrc2=s=1280x720:r=30:d=" + std::to_string(kSeconds) +
             " -f lavfi -i sine=frequency=441:sample_rate=48000:duration=" + std::to_string(kSeconds) +
             " -c:a aac -b:a 128k ";
-        h264 = Make("h264.mp4", source + "-c:v libx264 -preset veryfast -crf 23 -pix_fmt yuv420p");
-        mpeg4 = Make("mpeg4.mp4", source + "-c:v mpeg4 -q:v 4");
-    }
-    ~Movies()
-    {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
+        h264 = folder.Make("h264.mp4", source + "-c:v libx264 -preset veryfast -crf 23 -pix_fmt yuv420p");
+        mpeg4 = folder.Make("mpeg4.mp4", source + "-c:v mpeg4 -q:v 4");
     }
     const std::string& Get(int which) const { return which == 0 ? h264 : mpeg4; }
 
 private:
-    std::string Make(const std::string& name, const std::string& arguments) const
-    {
-        const std::string path = (folder / name).string();
-        const std::string command = "ffmpeg -nostdin -v error -y " + arguments + " '" + path + "'";
-        return std::system(command.c_str()) == 0 ? path : std::string();
-    }
-
-    fs::path folder;
+    taliven::testing::MovieFolder folder;
     std::string h264;
     std::string mpeg4;
 };
@@ -96,32 +82,13 @@ double FfmpegSecondsPerPicture(const std::string& path, bool oneThread)
 }
 
 // A 1280 x 720 game window on SDL's offscreen driver and its graphics system.
-struct Screen {
+struct Screen : StageWindow {
     Screen()
     {
         ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
         ::setenv("SDL_AUDIODRIVER", "dummy", 0);
-        window.Create(0, 0, W, H, 0, "Taliven", "", WS_POPUP, SW_SHOW, nullptr);
-        InitInput(window.GetHandle());
-        CDynamicVariables::GetInstance()->SetInt("ini.Width", W);
-        CDynamicVariables::GetInstance()->SetInt("ini.Height", H);
-        stage = std::make_unique<CStage>(window);
+        Open(W, H);
     }
-    ~Screen()
-    {
-        stage.reset();
-        DeleteInput();
-        window.Destroy();
-        CDynamicVariables::DestroyInstance();
-        ShutdownWindowSystem();
-    }
-    void Frame()
-    {
-        stage->Update();
-        stage->Render();
-    }
-    CGameWindow window;
-    std::unique_ptr<CStage> stage;
 };
 
 // The movie the benchmark's argument names (0 H.264, 1 MPEG-4), labelled; null (and the

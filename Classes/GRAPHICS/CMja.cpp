@@ -6,6 +6,7 @@
 
 #include "GRAPHICS/CJpg.h"
 #include "app/CTimer.h"
+#include "base/ByteOrder.h"
 
 namespace taliven {
 namespace {
@@ -16,8 +17,7 @@ bool ReadU32(CFile& file, uint32_t& out)
     if (file.Read(bytes, 4) != 4) {
         return true;
     }
-    out = static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-          static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+    out = LittleEndian32(bytes);
     return false;
 }
 

@@ -8,6 +8,7 @@
 #include "GRAPHICS/ILayer.h"
 #include "GRAPHICS/ILayerFactory.h"
 #include "GRAPHICS/ISurfaceFactory.h"
+#include "base/ByteOrder.h"
 
 namespace taliven {
 namespace {
@@ -15,17 +16,6 @@ namespace {
 // Channel 0 (red), 1 (green), 2 (blue) and the alpha channel into the B, G, R, A pixel.
 constexpr int kCompositeByte[4] = {2, 1, 0, 3};
 constexpr size_t kHeaderSize = 26;
-
-uint32_t Be16(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) << 8 | p[1];
-}
-
-uint32_t Be32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
-           p[3];
-}
 
 // Big-endian fields of a block in memory; a read past its end fails and moves nothing.
 class CBigEndianCursor {
@@ -62,7 +52,7 @@ public:
         if (Bytes(2, p)) {
             return true;
         }
-        out = Be16(p);
+        out = BigEndian16(p);
         return false;
     }
     bool U32(uint32_t& out)
@@ -71,7 +61,7 @@ public:
         if (Bytes(4, p)) {
             return true;
         }
-        out = Be32(p);
+        out = BigEndian32(p);
         return false;
     }
     bool I32(int32_t& out)
@@ -106,13 +96,13 @@ bool ReadHeader(CFile& file, Header& header, bool checkChannels)
     if (file.Read(head + 4, kHeaderSize - 4) != static_cast<int>(kHeaderSize - 4)) {
         return true;
     }
-    header.channels = Be16(head + 12);
-    header.height = Be32(head + 14);
-    header.width = Be32(head + 18);
+    header.channels = BigEndian16(head + 12);
+    header.height = BigEndian32(head + 14);
+    header.width = BigEndian32(head + 18);
     if (checkChannels && header.channels != 3 && header.channels != 4) {
         return true;
     }
-    return Be16(head + 22) != 8 || Be16(head + 24) != 3;
+    return BigEndian16(head + 22) != 8 || BigEndian16(head + 24) != 3;
 }
 
 // Steps over a u32 length and that many bytes; the length must lie within the file.
@@ -124,7 +114,7 @@ bool SkipSection(CFile& file)
     }
     const long long position = file.Tell();
     const long long size = file.GetSize();
-    const long long end = position + Be32(length);
+    const long long end = position + BigEndian32(length);
     return position < 0 || end > size || file.Seek(static_cast<int32_t>(end), 0) != 0;
 }
 
@@ -213,7 +203,7 @@ bool ReadPlanes(CBigEndianCursor& cursor, bool packed, size_t planes, size_t wid
     unsigned long long total = 0;
     const size_t minimum = width == 0 ? 0 : MinimumPackedRow(width);
     for (size_t r = 0; r < rows; ++r) {
-        const uint32_t count = Be16(table + r * 2);
+        const uint32_t count = BigEndian16(table + r * 2);
         if (count < minimum) {
             return true;
         }
@@ -225,7 +215,7 @@ bool ReadPlanes(CBigEndianCursor& cursor, bool packed, size_t planes, size_t wid
     }
     for (size_t p = 0; surface && p < planes; ++p) {
         for (size_t y = 0; y < height; ++y) {
-            const uint32_t count = Be16(table + (p * height + y) * 2);
+            const uint32_t count = BigEndian16(table + (p * height + y) * 2);
             if (byteOf[p] >= 0) {
                 uint8_t* row = surface->GetRow(static_cast<int>(y));
                 if (!row || UnpackRow(data, count, row + byteOf[p], width)) {
@@ -406,10 +396,10 @@ bool CPsdLoader::Load(ISurface* target, CFile& file)
         return true;
     }
     uint8_t word[2];
-    if (file.Read(word, 2) != 2 || Be16(word) > 1) {
+    if (file.Read(word, 2) != 2 || BigEndian16(word) > 1) {
         return true;
     }
-    const bool packed = Be16(word) == 1;
+    const bool packed = BigEndian16(word) == 1;
     if (header.width == 0 || header.height == 0 || header.width > INT_MAX || header.height > INT_MAX) {
         return true;
     }
@@ -455,7 +445,7 @@ bool CPsdLoader::LoadLayers(LayerList& out, int& width, int& height, CFile& file
         return true;
     }
     const long long position = file.Tell();
-    const long long sectionLength = Be32(word);
+    const long long sectionLength = BigEndian32(word);
     std::vector<uint8_t> section;
     if (position < 0 || sectionLength > file.GetSize() - position || ReadBytes(file, sectionLength, section)) {
         return true;

@@ -4,25 +4,13 @@
 #include <vector>
 
 #include "base/MbString.h"
+#include "base/TextNumber.h"
 
 namespace taliven {
 
 namespace {
 
 using Attributes = std::map<std::string, std::string>;
-
-// atoi's reading, without its undefined behaviour on overflow: saturated to the int range.
-int ReadInt(const std::string& text)
-{
-    const long long value = std::strtoll(text.c_str(), nullptr, 10);
-    if (value > 0x7FFFFFFFLL) {
-        return 0x7FFFFFFF;
-    }
-    if (value < -0x80000000LL) {
-        return static_cast<int>(-0x80000000LL);
-    }
-    return static_cast<int>(value);
-}
 
 const std::string* Find(const Attributes& attributes, const char* word)
 {
@@ -33,7 +21,7 @@ const std::string* Find(const Attributes& attributes, const char* word)
 template <typename Setter> void ApplyInt(const Attributes& attributes, const char* word, Setter setter)
 {
     if (const std::string* value = Find(attributes, word)) {
-        setter(ReadInt(*value));
+        setter(ParseLeadingInt(*value));
     }
 }
 
@@ -67,7 +55,7 @@ void ApplyLayerAttributes(IDisplayObject* target, const Attributes& attributes)
         std::vector<std::string> parts;
         Split(value->c_str(), parts, ",");
         if (parts.size() == 4) {
-            t.SetClip(CRect(ReadInt(parts[0]), ReadInt(parts[1]), ReadInt(parts[2]), ReadInt(parts[3]), true));
+            t.SetClip(CRect(ParseLeadingInt(parts[0]), ParseLeadingInt(parts[1]), ParseLeadingInt(parts[2]), ParseLeadingInt(parts[3]), true));
         }
     }
     if (const std::string* value = Find(attributes, "layermode")) {

@@ -1,14 +1,14 @@
 #include "base/CByteCursor.h"
 
+#include "base/ByteOrder.h"
+
 namespace taliven {
 
 bool CByteCursor::ReadUInt32(uint32_t& out)
 {
     if (Remaining() < 4)
         return false;
-    const uint8_t* p = data + position;
-    out = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-          static_cast<uint32_t>(p[3]) << 24;
+    out = LittleEndian32(data + position);
     position += 4;
     return true;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/ByteOrder.h"
 #include "base/CByteCursor.h"
 #include "base/CSerializer.h"
 #include "base/MbString.h"
@@ -23,12 +24,6 @@ const uint8_t kBuiltInIndexKey[20] = {
     0x6B, 0x2E, 0xD1, 0x94, 0x3F, 0xA8, 0x57, 0x0C, 0xE2, 0x79,
     0x1B, 0xC6, 0x8D, 0x40, 0xF3, 0x25, 0x9A, 0x64, 0xBE, 0x13,
 };
-
-uint32_t LittleEndian32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
 
 // Skips an archive's tag table (a count and that many 8-byte pairs); false when it is cut short.
 bool SkipTagTable(CByteCursor& cursor)

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/ByteOrder.h"
+
 namespace taliven {
 
 namespace {
@@ -241,8 +243,7 @@ bool CSerializer::GetWord(uint32_t& value)
         return false;
     }
     const uint32_t at = stream.GetPosition();
-    const unsigned char* bytes = stream.GetFlatBlock()->data + at;
-    value = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+    value = LittleEndian32(stream.GetFlatBlock()->data + at);
     stream.SetPosition(at + 4);
     return true;
 }

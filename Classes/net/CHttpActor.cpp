@@ -1,6 +1,7 @@
 #include "net/CHttpActor.h"
 
 #include "base/MbString.h"
+#include "net/HttpText.h"
 
 #include <cstdio>
 #include <cstring>
@@ -10,28 +11,9 @@ namespace taliven {
 
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t'; }
-
 std::string Trimmed(const std::string& text, size_t from)
 {
-    size_t begin = from, end = text.size();
-    while (begin < end && IsSpace(text[begin])) {
-        ++begin;
-    }
-    while (end > begin && IsSpace(text[end - 1])) {
-        --end;
-    }
-    return text.substr(begin, end - begin);
-}
-
-bool HasControl(const std::string& line)
-{
-    for (unsigned char c : line) {
-        if ((c < 0x20 && c != '\t') || c == 0x7F) {
-            return true;
-        }
-    }
-    return false;
+    return std::string(http::TrimSpace(std::string_view(text).substr(from)));
 }
 
 } // namespace
@@ -72,7 +54,7 @@ bool CHttpActor::TakeLine(const char*& data, const char* end)
     if (!currentLine.empty() && currentLine.back() == '\r') {
         currentLine.pop_back();
     }
-    if (currentLine.size() > kMaxLine || HasControl(currentLine)) {
+    if (currentLine.size() > kMaxLine || http::HasControl(currentLine, true)) {
         Refuse("400 Bad Request");
         return false;
     }
@@ -191,7 +173,7 @@ bool CHttpActor::OnReceive(const char* data, uint32_t length)
                 if (expectedLength == 0) {
                     Dispatch();
                 }
-            } else if (IsSpace(currentLine[0])) {
+            } else if (http::IsSpace(currentLine[0])) {
                 if (headerLines.empty()) {
                     Refuse("400 Bad Request");
                     break;

@@ -1,5 +1,7 @@
 #include "net/CHttpResponseParser.h"
 
+#include "net/HttpText.h"
+
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -8,29 +10,9 @@ namespace taliven {
 
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t'; }
+using http::IsSpace;
 
-std::string_view Trim(std::string_view text)
-{
-    while (!text.empty() && IsSpace(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && IsSpace(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
-std::string Lower(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
-}
+std::string_view Trim(std::string_view text) { return http::TrimSpace(text); }
 
 int HexValue(char c)
 {
@@ -189,7 +171,7 @@ bool CHttpResponseParser::ParseHead()
             return false;
         }
         const std::string_view value = Trim(line.substr(colon + 1));
-        auto [entry, added] = headers.try_emplace(Lower(line.substr(0, colon)), value);
+        auto [entry, added] = headers.try_emplace(http::AsciiLower(line.substr(0, colon)), value);
         if (!added) {
             entry->second += ", ";
             entry->second += value;
@@ -206,7 +188,7 @@ CHttpResponseParser::Result CHttpResponseParser::StartBody()
         return Result::Complete;
     }
     if (const std::string* coding = FindHeader("transfer-encoding")) {
-        if (Lower(Trim(*coding)) != "chunked") {
+        if (http::AsciiLower(Trim(*coding)) != "chunked") {
             return Fail(kErrorTransferCoding);
         }
         state = STATE_CHUNK_SIZE;

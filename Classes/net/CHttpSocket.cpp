@@ -2,6 +2,7 @@
 
 #include "app/OsHelpers.h"
 #include "net/CUrl.h"
+#include "net/HttpText.h"
 #include "platform/os/OsServices.h"
 
 #include <cstring>
@@ -20,17 +21,8 @@ private:
 
 namespace {
 
-bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
-
-bool HasControl(const std::string& text, bool allowTab)
-{
-    for (unsigned char c : text) {
-        if (IsControl(c) && !(allowTab && c == '\t')) {
-            return true;
-        }
-    }
-    return false;
-}
+using http::HasControl;
+using http::IsControl;
 
 bool IsHeaderName(const std::string& name)
 {
@@ -64,22 +56,6 @@ bool BuildTarget(const std::string& text, std::string& out)
             out += kHex[c & 15];
         } else {
             out += static_cast<char>(c);
-        }
-    }
-    return true;
-}
-
-bool SameHost(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) {
-            return false;
         }
     }
     return true;
@@ -255,7 +231,7 @@ bool CHttpSocket::FollowRedirect(const std::string& location)
         return true;
     }
     const int newPort = url.GetPort() == 0 ? 80 : url.GetPort();
-    if (!SameHost(url.GetHost(), host) || newPort != port) {
+    if (!http::EqualsIgnoringAsciiCase(url.GetHost(), host) || newPort != port) {
         requestHeaders.clear();  // credentials and cookies were meant for the first host
     }
     Reset(false);

@@ -1,6 +1,8 @@
 #include "net/CUrl.h"
 
 #include "base/MbCharLength.h"
+#include "base/TextNumber.h"
+#include "net/HttpText.h"
 
 #include <cstdlib>
 
@@ -44,7 +46,7 @@ CUrl::CUrl(const std::string& text) : CFileName(text)
 
 CUrl::~CUrl() = default;
 
-int CUrl::GetPort() const { return portText.empty() ? 0 : std::atoi(portText.c_str()); }
+int CUrl::GetPort() const { return portText.empty() ? 0 : ParseLeadingInt(portText); }
 
 bool CUrl::HasValidPort() const
 {
@@ -63,20 +65,7 @@ bool CUrl::IsHttp() const
     if (scheme.empty()) {
         return true;
     }
-    if (scheme.size() != 7) {
-        return false;
-    }
-    static const char kHttp[] = "http://";
-    for (size_t i = 0; i < 7; ++i) {
-        char c = scheme[i];
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-        if (c != kHttp[i]) {
-            return false;
-        }
-    }
-    return true;
+    return http::EqualsIgnoringAsciiCase(scheme, "http://");
 }
 
 std::string CUrl::GetQuery(bool withoutMark) const

@@ -1,5 +1,6 @@
 #include "script/CPlutoReader.h"
 
+#include "base/ByteOrder.h"
 #include "script/Pluto.h"
 
 #include <cstdlib>
@@ -52,8 +53,7 @@ uint8_t CPlutoReader::Byte() { return static_cast<uint8_t>(*Take(1)); }
 
 uint32_t CPlutoReader::U32()
 {
-    const auto* where = reinterpret_cast<const uint8_t*>(Take(4));
-    return where[0] | (where[1] << 8) | (where[2] << 16) | (static_cast<uint32_t>(where[3]) << 24);
+    return LittleEndian32(reinterpret_cast<const uint8_t*>(Take(4)));
 }
 
 void CPlutoReader::Read()

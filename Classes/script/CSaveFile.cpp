@@ -1,6 +1,7 @@
 #include "script/CSaveFile.h"
 
 #include "app/OsHelpers.h"
+#include "base/ByteOrder.h"
 #include "base/CDynamicVariables.h"
 #include "base/CFileName.h"
 #include "platform/os/FileSystem.h"
@@ -125,8 +126,7 @@ bool CSaveFile::ParseHeader(const std::vector<unsigned char>& bytes, char& kind,
     if (bytes.size() < kHeaderSize || std::memcmp(bytes.data(), "BOW", 3) != 0) {
         return true;
     }
-    version = static_cast<uint32_t>(bytes[4]) | static_cast<uint32_t>(bytes[5]) << 8 |
-              static_cast<uint32_t>(bytes[6]) << 16 | static_cast<uint32_t>(bytes[7]) << 24;
+    version = LittleEndian32(bytes.data() + 4);
     kind = static_cast<char>(bytes[3]);
     return static_cast<int32_t>(version) / 100 != 10;
 }

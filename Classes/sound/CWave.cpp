@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/ByteOrder.h"
 #include "sound/SoundContinuation.h"
 
 namespace taliven {
@@ -14,16 +15,6 @@ bool ReadExact(CFile& file, void* buffer, uint32_t count)
     return file.Read(buffer, count) == static_cast<int>(count);
 }
 
-uint16_t U16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-uint32_t U32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
 // Walks the chunk list from the current position up to the chunk `id`, leaving the reader on its
 // first content byte. A chunk that claims more bytes than the file holds ends the walk: skipping
 // it could only land past the end (or, for sizes of 2^31 and more, back before the chunk).
@@ -33,7 +24,7 @@ bool FindChunk(CFile& file, const char* id, uint32_t fileSize, uint32_t& size)
         uint8_t header[8];
         if (!ReadExact(file, header, 8))
             return false;
-        size = U32(header + 4);
+        size = LittleEndian32(header + 4);
         if (std::memcmp(header, id, 4) == 0)
             return true;
         const int position = file.Tell();
@@ -73,12 +64,12 @@ bool CWave::Open(std::shared_ptr<CFile> reader)
     uint8_t format[16];
     if (!ReadExact(*reader, format, 16))
         return true;
-    const uint16_t formatTag = U16(format);
-    channels = U16(format + 2);
-    sampleRate = U32(format + 4);
-    const uint32_t averageBytes = U32(format + 8);
-    const uint16_t blockAlign = U16(format + 12);
-    bitsPerSample = U16(format + 14);
+    const uint16_t formatTag = LittleEndian16(format);
+    channels = LittleEndian16(format + 2);
+    sampleRate = LittleEndian32(format + 4);
+    const uint32_t averageBytes = LittleEndian32(format + 8);
+    const uint16_t blockAlign = LittleEndian16(format + 12);
+    bitsPerSample = LittleEndian16(format + 14);
     const uint64_t sampleBytes = bitsPerSample / 8u;
     if (formatTag != 1 || (channels != 1 && channels != 2) ||
         averageBytes != channels * uint64_t(sampleRate) * sampleBytes ||

@@ -1,9 +1,8 @@
 #pragma once
 
+#include "base/TextNumber.h"
 #include "script/CScriptBlock.h"
 
-#include <climits>
-#include <cstdlib>
 #include <string>
 
 namespace taliven::tags {
@@ -25,17 +24,7 @@ inline bool SwitchOn(const CScriptBlock& block, const char* key)
 }
 
 // The number an attribute starts with, as atoi reads it, held to the 32-bit range.
-inline int Number(const std::string& text)
-{
-    const long long value = std::strtoll(text.c_str(), nullptr, 10);
-    if (value > INT_MAX) {
-        return INT_MAX;
-    }
-    if (value < INT_MIN) {
-        return INT_MIN;
-    }
-    return static_cast<int>(value);
-}
+inline int Number(const std::string& text) { return ParseLeadingInt(text); }
 
 inline int Number(const CScriptBlock& block, const char* key) { return Number(Attribute(block, key)); }
 

@@ -82,10 +82,10 @@ void CTaliven::TagGlyph(CScriptBlock& block, bool)
         HideSceneLayer(*stage, glyph.layer);
     }
     if (Has(block, "left")) {
-        glyph.position.SetX(std::atoi(Attribute(block, "left").c_str()));
+        glyph.position.SetX(tags::Number(block, "left"));
     }
     if (Has(block, "top")) {
-        glyph.position.SetY(std::atoi(Attribute(block, "top").c_str()));
+        glyph.position.SetY(tags::Number(block, "top"));
     }
     if (!Has(block, "rplayer")) {
         glyph.rpEnabled = glyph.enabled;
@@ -96,10 +96,10 @@ void CTaliven::TagGlyph(CScriptBlock& block, bool)
         glyph.rpLayer = Attribute(block, "rplayer");
         HideSceneLayer(*stage, glyph.rpLayer);
         if (Has(block, "rpleft")) {
-            glyph.rpPosition.SetX(std::atoi(Attribute(block, "rpleft").c_str()));
+            glyph.rpPosition.SetX(tags::Number(block, "rpleft"));
         }
         if (Has(block, "rptop")) {
-            glyph.rpPosition.SetY(std::atoi(Attribute(block, "rptop").c_str()));
+            glyph.rpPosition.SetY(tags::Number(block, "rptop"));
         }
     }
     if (Has(block, "homing")) {

@@ -6,17 +6,11 @@
 
 #include "base/CSerializer.h"
 #include "base/MbString.h"
+#include "base/TextNumber.h"
 
 namespace taliven {
 
 namespace {
-
-// atoi as the 32-bit runtime has it: out-of-range values saturate.
-int32_t ParseInt(const std::string& text)
-{
-    const long long value = std::strtoll(text.c_str(), nullptr, 10);
-    return static_cast<int32_t>(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
-}
 
 // As a 32-bit strtoul reads it: values past 32 bits saturate.
 int32_t ParseColor(const std::string& text)
@@ -218,13 +212,13 @@ void CFontProperty::SetFromAttributes(const std::map<std::string, std::string>& 
     };
     for (const auto& entry : ints)
         if (const std::string* value = find(entry.key))
-            *entry.field = ParseInt(*value);
+            *entry.field = ParseLeadingInt(*value);
     KeepLayoutInRange(p);
 
     if (const std::string* value = find("size"))
-        p.size = static_cast<uint8_t>(ParseInt(*value));
+        p.size = static_cast<uint8_t>(ParseLeadingInt(*value));
     if (const std::string* value = find("rubysize"))
-        p.rubySize = static_cast<uint8_t>(ParseInt(*value));
+        p.rubySize = static_cast<uint8_t>(ParseLeadingInt(*value));
 
     const struct {
         const char* key;
@@ -237,7 +231,7 @@ void CFontProperty::SetFromAttributes(const std::map<std::string, std::string>& 
     };
     for (const auto& entry : scales)
         if (const std::string* value = find(entry.key))
-            *entry.field = PercentToFixed(ParseInt(*value));
+            *entry.field = PercentToFixed(ParseLeadingInt(*value));
 
     const struct {
         const char* key;
@@ -263,7 +257,7 @@ void CFontProperty::SetFromAttributes(const std::map<std::string, std::string>& 
     };
     for (const auto& entry : flags)
         if (const std::string* value = find(entry.key))
-            *entry.field = ParseInt(*value) != 0;
+            *entry.field = ParseLeadingInt(*value) != 0;
 
     if (const std::string* value = find("layermode")) {
         for (int mode = 0; mode <= 4; ++mode)

@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "base/ByteOrder.h"
 #include "base/CFileFactory.h"
 #include "base/CIni.h"
 
@@ -53,12 +54,8 @@ bool ReadU32Pair(CFile& file, uint32_t& first, uint32_t& second)
     if (file.Read(bytes, 8) != 8) {
         return true;
     }
-    auto u32 = [](const unsigned char* p) {
-        return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-               static_cast<uint32_t>(p[3]) << 24;
-    };
-    first = u32(bytes);
-    second = u32(bytes + 4);
+    first = LittleEndian32(bytes);
+    second = LittleEndian32(bytes + 4);
     return false;
 }
 

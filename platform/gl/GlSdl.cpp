@@ -112,9 +112,17 @@ private:
     // The program for a kind of quad, compiled on first use; null when it does not compile.
     Program* ProgramFor(int sampling, bool masked, const Quad& quad);
     GLuint Compile(GLenum kind, const std::string& source);
+    // Whether a shader or program reports `status`; when it does not, its log goes to the debug
+    // messages and it is deleted.
+    template <typename GetStatus, typename GetLog, typename Delete>
+    bool Built(GLuint object, GLenum status, GetStatus getStatus, GetLog getLog, Delete remove);
     // The quad vertex shader with a fragment shader (deleted here), made current; 0 on failure.
     GLuint Link(GLuint fragment);
     TextureInfo* Find(Texture texture);
+    // What an upload or a read of rows y.. of a texture needs: the texture, its bytes a pixel, and
+    // a current context; any other answer than kOk is the call's.
+    Result RowAccess(Texture texture, int y, int rows, const void* pixels, int pitch, TextureInfo*& info,
+                     int& bytes);
     GLuint FramebufferOf(Texture texture, TextureInfo& info);
     // Reads of the target see earlier writes to the same pixels only across a barrier; a draw that
     // does not read it needs none but is remembered for later ones.
@@ -231,22 +239,27 @@ void APIENTRY SdlDevice::OnDebugMessage(GLenum, GLenum type, GLuint, GLenum seve
         std::fprintf(stderr, "gl: %s\n", message ? message : "");
 }
 
+template <typename GetStatus, typename GetLog, typename Delete>
+bool SdlDevice::Built(GLuint object, GLenum status, GetStatus getStatus, GetLog getLog, Delete remove)
+{
+    GLint ok = 0;
+    getStatus(object, status, &ok);
+    if (ok)
+        return true;
+    char log[1024] = {};
+    getLog(object, sizeof log, nullptr, log);
+    messages.emplace_back(log);
+    remove(object);
+    return false;
+}
+
 GLuint SdlDevice::Compile(GLenum kind, const std::string& source)
 {
     GLuint shader = f.CreateShader(kind);
     const char* text = source.c_str();
     f.ShaderSource(shader, 1, &text, nullptr);
     f.CompileShader(shader);
-    GLint ok = 0;
-    f.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        f.GetShaderInfoLog(shader, sizeof log, nullptr, log);
-        messages.emplace_back(log);
-        f.DeleteShader(shader);
-        return 0;
-    }
-    return shader;
+    return Built(shader, GL_COMPILE_STATUS, f.GetShaderiv, f.GetShaderInfoLog, f.DeleteShader) ? shader : 0;
 }
 
 Result SdlDevice::BuildShared()
@@ -281,15 +294,8 @@ GLuint SdlDevice::Link(GLuint fragment)
     f.AttachShader(program, fragment);
     f.LinkProgram(program);
     f.DeleteShader(fragment);
-    GLint linked = 0;
-    f.GetProgramiv(program, GL_LINK_STATUS, &linked);
-    if (!linked) {
-        char log[1024] = {};
-        f.GetProgramInfoLog(program, sizeof log, nullptr, log);
-        messages.emplace_back(log);
-        f.DeleteProgram(program);
+    if (!Built(program, GL_LINK_STATUS, f.GetProgramiv, f.GetProgramInfoLog, f.DeleteProgram))
         return 0;
-    }
     f.UseProgram(program);
     return program;
 }
@@ -421,16 +427,26 @@ void SdlDevice::DestroyTexture(Texture texture)
         barrierTarget = 0;
 }
 
-Result SdlDevice::Upload(Texture texture, int y, int rows, const unsigned char* pixels, int pitch)
+Result SdlDevice::RowAccess(Texture texture, int y, int rows, const void* pixels, int pitch, TextureInfo*& info,
+                            int& bytes)
 {
-    TextureInfo* info = Find(texture);
+    info = Find(texture);
     if (lost)
         return Result::kDeviceLost;
-    const int bytes = info && info->format == Format::kGrey ? 1 : 4;
+    bytes = info && info->format == Format::kGrey ? 1 : 4;
     if (!info || !FitsRows(info->width, info->height, bytes, y, rows, pixels, pitch))
         return Result::kInvalidCall;
     if (!Ready())
         return Result::kNoContext;
+    return Result::kOk;
+}
+
+Result SdlDevice::Upload(Texture texture, int y, int rows, const unsigned char* pixels, int pitch)
+{
+    TextureInfo* info = nullptr;
+    int bytes = 0;
+    if (const Result refused = RowAccess(texture, y, rows, pixels, pitch, info, bytes); refused != Result::kOk)
+        return refused;
     f.BindTexture(GL_TEXTURE_2D, texture);
     f.PixelStorei(GL_UNPACK_ROW_LENGTH, pitch / bytes);
     f.TexSubImage2D(GL_TEXTURE_2D, 0, 0, y, info->width, rows, bytes == 1 ? GL_RED_INTEGER : GL_BGRA_INTEGER,
@@ -441,14 +457,10 @@ Result SdlDevice::Upload(Texture texture, int y, int rows, const unsigned char* 
 
 Result SdlDevice::Read(Texture texture, int y, int rows, unsigned char* pixels, int pitch)
 {
-    TextureInfo* info = Find(texture);
-    if (lost)
-        return Result::kDeviceLost;
-    const int bytes = info && info->format == Format::kGrey ? 1 : 4;
-    if (!info || !FitsRows(info->width, info->height, bytes, y, rows, pixels, pitch))
-        return Result::kInvalidCall;
-    if (!Ready())
-        return Result::kNoContext;
+    TextureInfo* info = nullptr;
+    int bytes = 0;
+    if (const Result refused = RowAccess(texture, y, rows, pixels, pitch, info, bytes); refused != Result::kOk)
+        return refused;
     f.BindFramebuffer(GL_READ_FRAMEBUFFER, FramebufferOf(texture, *info));
     f.PixelStorei(GL_PACK_ROW_LENGTH, pitch / bytes);
     f.ReadPixels(0, y, info->width, rows, bytes == 1 ? GL_RED_INTEGER : GL_BGRA_INTEGER, GL_UNSIGNED_BYTE, pixels);

@@ -21,10 +21,7 @@
 #include "app/CWindow.h"
 #include "platform/gl/Gl.h"
 #include "platform/window/Window.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
+#include "tests/support/OffscreenGl.h"
 
 namespace taliven::testing {
 
@@ -93,15 +90,7 @@ class DeviceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-#if defined(__SANITIZE_ADDRESS__)
-        // The GL driver keeps allocations past its unloading.
-        __lsan_disable();
-#endif
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("TALIVEN_FORCE_GL", "1", 1);
-        UseWindowDriver(nullptr);
-        gl::RequestWindows(true);
-        gl::EnableDebugContexts(true);
+        BeginOffscreenGl();
         gl::PreferFramebufferFetch(framebufferFetch);
         ASSERT_FALSE(window.Create(0, 0, 64, 48, 0, "Taliven", "", WS_POPUP, SW_SHOW, nullptr));
         device = std::make_shared<CDxRenderer>();
@@ -120,14 +109,8 @@ protected:
             device->ReleaseDevice();
         device.reset();
         window.Destroy();
-        gl::EnableDebugContexts(false);
         gl::PreferFramebufferFetch(true);
-        gl::RequestWindows(false);
-        ShutdownWindowSystem();
-        unsetenv("TALIVEN_FORCE_GL");
-#if defined(__SANITIZE_ADDRESS__)
-        __lsan_enable();
-#endif
+        EndOffscreenGl();
     }
 
     std::shared_ptr<CDxSurface> DeviceSurface(int w, int h, ISurface::PIXEL_BITS bits, int flags = 0)

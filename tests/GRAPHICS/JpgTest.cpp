@@ -12,6 +12,7 @@
 #include "ProbeSurface.h"
 #include "base/CFile.h"
 #include "tests/support/FormatFiles.h"
+#include "tests/support/TempFolder.h"
 
 using namespace taliven;
 using taliven::testing::ProbeSurface;
@@ -27,10 +28,7 @@ protected:
         if (!formatfiles::HaveConvert()) {
             GTEST_SKIP() << "ImageMagick convert is not installed";
         }
-        folder = std::filesystem::temp_directory_path() / ("taliven-jpg-" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder);
     }
-    void TearDown() override { std::filesystem::remove_all(folder); }
 
     // A JPEG written by convert from the image arguments.
     Bytes Make(const std::string& name, const std::string& arguments)
@@ -55,7 +53,8 @@ protected:
     static const std::string kColour;
     static const std::string kGrey;
 
-    std::filesystem::path folder;
+    taliven::testing::TempFolder files{"jpg"};
+    const std::filesystem::path& folder = files.path;
 };
 
 const std::string JpgTest::kColour = "-size 40x24 gradient:red-blue -type TrueColor -sampling-factor 1x1 -quality 90";

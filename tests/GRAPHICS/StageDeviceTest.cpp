@@ -15,6 +15,7 @@
 #include "babel/babel.h"
 #include "base/CDynamicVariables.h"
 #include "tests/platform/WindowPixels.h"
+#include "tests/support/TempFolder.h"
 
 namespace taliven::testing {
 namespace {
@@ -88,8 +89,6 @@ protected:
         DeviceTest::SetUp();
         settings.SetInt("ini.Width", 200);
         settings.SetInt("ini.Height", 200);
-        folder = fs::temp_directory_path() / ("taliven-stage-device-" + std::to_string(std::random_device()()));
-        fs::create_directories(folder);
         settings.SetString("SaveDataPath", folder.string());
     }
     void TearDown() override
@@ -98,7 +97,6 @@ protected:
         soft.reset();
         DeleteAllTweens();
         CDynamicVariables::DestroyInstance();
-        fs::remove_all(folder);
         DeviceTest::TearDown();
     }
     // The same scene on both sides: a picture, a sprite with alpha turned and scaled, a masked one.
@@ -121,7 +119,8 @@ protected:
     }
 
     CDynamicVariables& settings = *CDynamicVariables::GetInstance();
-    fs::path folder;
+    TempFolder shots{"stage-device"};
+    const fs::path& folder = shots.path;
     std::unique_ptr<Side> device_;
     std::unique_ptr<Side> soft;
 };

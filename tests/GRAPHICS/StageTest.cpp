@@ -10,6 +10,7 @@
 #include "GRAPHICS/Win32/CDxSurface.h"
 #include "platform/gl/FakeGl.h"
 #include "platform/os/OsServices.h"
+#include "tests/support/TempFolder.h"
 
 namespace taliven::testing {
 namespace {
@@ -294,17 +295,11 @@ class StageScreenshot : public StageTest {
 protected:
     void SetUp() override
     {
-        folder = std::filesystem::temp_directory_path() / ("taliven-shot-" + std::to_string(std::random_device()()));
-        std::filesystem::create_directories(folder);
         Make(160, 60, 80, 60);
         settings.SetString("SaveDataPath", os::EnginePathOf(folder.string()));
     }
-    void TearDown() override
-    {
-        StageTest::TearDown();
-        std::filesystem::remove_all(folder);
-    }
-    std::filesystem::path folder;
+    TempFolder shots{"shot"};
+    const std::filesystem::path& folder = shots.path;
 };
 
 TEST_F(StageScreenshot, CropsWithTheFitOfTheCapturedFrameAndScales)

@@ -11,6 +11,7 @@
 #include "platform/ime/FakeImeDriver.h"
 #include "platform/os/OsServices.h"
 #include "platform/window/FakeWindowDriver.h"
+#include "tests/app/GameWindowFixture.h"
 
 namespace taliven {
 namespace {
@@ -21,22 +22,13 @@ struct Result {
 };
 
 // A dialog over a 640 x 480 game window on the fake window driver, with the manual clock.
-class DialogTest : public ::testing::Test {
+class DialogTest : public GameWindowTest {
 protected:
-    void SetUp() override
-    {
-        fake = &InstallFakeWindowDriver();
-        ime = &InstallFakeImeDriver();
-        os::SetManualClock(true, 5000);
-        ASSERT_FALSE(game.Create(0, 0, 640, 480, 0, "Game", "", WS_POPUP, SW_SHOW, nullptr));
-    }
+    DialogTest() : GameWindowTest(5000) {}
     void TearDown() override
     {
         dialog.Destroy();
-        game.Destroy();
-        os::SetManualClock(false);
-        ShutdownImeSystem();
-        ShutdownWindowSystem();
+        GameWindowTest::TearDown();
     }
     bool Open(const std::string& text, bool withCancel, bool inputMode)
     {
@@ -52,9 +44,6 @@ protected:
         fake->Drain();
     }
 
-    FakeWindowDriver* fake = nullptr;
-    FakeImeDriver* ime = nullptr;
-    CGameWindow game;
     CDialog dialog;
     std::optional<Result> result;
     int completions = 0;

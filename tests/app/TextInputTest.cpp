@@ -11,6 +11,7 @@
 #include "platform/ime/FakeImeDriver.h"
 #include "platform/os/OsServices.h"
 #include "platform/window/FakeWindowDriver.h"
+#include "tests/app/GameWindowFixture.h"
 #include "text/CTextRenderer.h"
 
 namespace taliven {
@@ -33,22 +34,9 @@ public:
     std::string shown;
 };
 
-class TextInputTest : public ::testing::Test {
+class TextInputTest : public GameWindowTest {
 protected:
-    void SetUp() override
-    {
-        fake = &InstallFakeWindowDriver();
-        ime = &InstallFakeImeDriver();
-        os::SetManualClock(true, 1000);
-        ASSERT_FALSE(game.Create(0, 0, 640, 480, 0, "Game", "", WS_POPUP, SW_SHOW, nullptr));
-    }
-    void TearDown() override
-    {
-        game.Destroy();
-        os::SetManualClock(false);
-        ShutdownImeSystem();
-        ShutdownWindowSystem();
-    }
+    TextInputTest() : GameWindowTest(1000) {}
     void Key(int vk, bool ctrl = false)
     {
         fake->Key(game.GetHandle(), vk, true, false, ctrl);
@@ -60,9 +48,6 @@ protected:
         fake->Drain();
     }
 
-    FakeWindowDriver* fake = nullptr;
-    FakeImeDriver* ime = nullptr;
-    CGameWindow game;
     std::vector<std::string> changes;
     int decides = 0;
 };

@@ -11,26 +11,35 @@ import threading
 import time
 
 
+def start_xvfb(screen="640x480x24", noreset=False, timeout=20):
+    """A private X server on a free display: answers the server's process and the DISPLAY value.
+    noreset keeps the server from resetting (and refusing clients meanwhile) whenever its last
+    client leaves."""
+    read, write = os.pipe()
+    # -displayfd picks a free display and tells its number; nothing is shared with other runs.
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", screen, "-nolisten", "tcp"] +
+                              (["-noreset"] if noreset else []),
+                              pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write)
+    number = b""
+    deadline = time.monotonic() + timeout
+    while not number.endswith(b"\n"):
+        if time.monotonic() > deadline:
+            server.kill()
+            raise SystemExit("Xvfb did not start")
+        chunk = os.read(read, 16)
+        if not chunk:
+            raise SystemExit("Xvfb ended before it started")
+        number += chunk
+    os.close(read)
+    return server, ":" + number.decode().strip()
+
+
 class Session:
     def __init__(self, engine, folder, screen="640x480x24", arguments=(), environment=None):
         """arguments go to the engine's command line, environment (a dict) over its environment."""
-        read, write = os.pipe()
-        # -displayfd picks a free display and tells its number; nothing is shared with other runs.
-        self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", screen, "-nolisten", "tcp"],
-                                       pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write)
-        number = b""
-        deadline = time.monotonic() + 20
-        while not number.endswith(b"\n"):
-            if time.monotonic() > deadline:
-                raise SystemExit("Xvfb did not start")
-            chunk = os.read(read, 16)
-            if not chunk:
-                raise SystemExit("Xvfb ended before it started")
-            number += chunk
-        os.close(read)
-        self.env = dict(os.environ, DISPLAY=":" + number.decode().strip(), SDL_VIDEODRIVER="x11",
-                        SDL_AUDIODRIVER="dummy")
+        self.server, display = start_xvfb(screen)
+        self.env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy")
         # No input method of the desktop: keys type their own text.
         for name in ("XMODIFIERS", "DBUS_SESSION_BUS_ADDRESS", "GTK_IM_MODULE", "QT_IM_MODULE"):
             self.env.pop(name, None)

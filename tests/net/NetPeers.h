@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TempFolder.h"
+
 extern char** environ;
 
 namespace taliven::testing {
@@ -127,30 +129,6 @@ class Child {
   int out = -1;
   bool group = false;
   std::string buffered;
-};
-
-// A folder of its own under the temporary folder, removed at the end.
-class TempFolder {
- public:
-  explicit TempFolder(const std::string& tag) {
-    path = std::filesystem::temp_directory_path() /
-           ("taliven-" + tag + "-" + std::to_string(getpid()) + "-" + std::to_string(std::random_device()()));
-    std::filesystem::create_directories(path);
-  }
-  ~TempFolder() { std::filesystem::remove_all(path); }
-  std::string File(const std::string& name) const { return (path / name).string(); }
-  void Write(const std::string& name, const std::string& bytes) const {
-    std::filesystem::create_directories((path / name).parent_path());
-    std::ofstream(path / name, std::ios::binary) << bytes;
-  }
-  std::string Read(const std::string& name) const {
-    std::ifstream in(path / name, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-  }
-  bool Exists(const std::string& name) const { return std::filesystem::exists(path / name); }
-  std::filesystem::path path;
 };
 
 // The python HTTP peer of these tests (tests/net/http_peer.py) on a free port.

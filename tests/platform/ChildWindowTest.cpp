@@ -14,6 +14,7 @@
 #include "platform/window/FakeWindowDriver.h"
 #include "platform/window/SdlWindow.h"
 #include "platform/window/SdlWindowDriver.h"
+#include "tests/platform/WindowDrivers.h"
 
 namespace taliven {
 namespace {
@@ -32,22 +33,13 @@ LResult Listen(WindowHandle window, std::uint32_t message, WParam wParam, LParam
   return WindowDriver::DefaultProcedure(window, message, wParam, lParam);
 }
 
-enum class Kind { Fake, Sdl };
+using testing::DriverKind;
 
-class ChildWindowTest : public ::testing::TestWithParam<Kind> {
+class ChildWindowTest : public ::testing::TestWithParam<DriverKind> {
  protected:
   void SetUp() override {
-    if (GetParam() == Kind::Fake) {
-      fake = &InstallFakeWindowDriver();
-      driver = fake;
-    } else {
-      setenv("SDL_VIDEODRIVER", "offscreen", 1);
-      auto sdl = std::make_unique<SdlWindowDriver>();
-      const bool display = sdl->HasDisplay();
-      driver = sdl.get();
-      UseWindowDriver(std::move(sdl));
-      if (!display) GTEST_SKIP() << "SDL offscreen video is not available";
-    }
+    if (!testing::InstallWindowDriverOfKind(GetParam(), driver, fake))
+      GTEST_SKIP() << "SDL offscreen video is not available";
     ime = &InstallFakeImeDriver();
     heard = &messages;
     paints = 0;
@@ -66,13 +58,7 @@ class ChildWindowTest : public ::testing::TestWithParam<Kind> {
   WindowHandle Child(WindowHandle parent, int x, int y, int w, int h, std::uint32_t style = WS_CHILD | WS_VISIBLE) {
     return driver->Create("listen", "child", style, x, y, w, h, parent, nullptr);
   }
-  void Drain() {
-    Message m;
-    while (driver->Peek(m)) {
-      driver->Get(m);
-      driver->Dispatch(m);
-    }
-  }
+  void Drain() { testing::DrainMessages(*driver); }
   // A key as the desktop reports it.
   void Key(int vk, bool down, bool ctrl = false, bool alt = false) {
     if (fake) {
@@ -238,8 +224,8 @@ TEST_P(ChildWindowTest, DestroyingAWindowTakesItsChildrenAndTheFocusWithIt) {
   EXPECT_EQ(Child(nullptr, 0, 0, 10, 10), nullptr);  // a child needs its parent
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, ChildWindowTest, ::testing::Values(Kind::Fake, Kind::Sdl),
-                         [](const auto& info) { return info.param == Kind::Fake ? "Fake" : "Sdl"; });
+INSTANTIATE_TEST_SUITE_P(Drivers, ChildWindowTest, ::testing::Values(DriverKind::Fake, DriverKind::Sdl),
+                         [](const auto& info) { return testing::NameOf(info.param); });
 
 // The real present shows the children in the window's own pixels, not in the back buffer.
 TEST(SdlPresentTest, ChildrenAreShownOverTheFrame) {

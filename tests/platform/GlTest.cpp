@@ -13,10 +13,7 @@
 #include "platform/gl/Gl.h"
 #include "platform/window/Window.h"
 #include "tests/platform/WindowPixels.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
+#include "tests/support/OffscreenGl.h"
 
 namespace taliven::gl {
 namespace {
@@ -34,14 +31,7 @@ protected:
             device = std::make_unique<FakeDevice>();
             return;
         }
-#if defined(__SANITIZE_ADDRESS__)
-        __lsan_disable();
-#endif
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("TALIVEN_FORCE_GL", "1", 1);
-        UseWindowDriver(nullptr);
-        RequestWindows(true);
-        EnableDebugContexts(true);
+        testing::BeginOffscreenGl();
         WindowSystem().RegisterClass("gl", Procedure, 0);
         window = WindowSystem().Create("gl", "gl test", WS_POPUP, 0, 0, 16, 16, nullptr, nullptr);
         ASSERT_EQ(CreateDevice(window, device), Result::kOk);
@@ -55,13 +45,7 @@ protected:
         if (!GetParam())
             return;
         WindowSystem().Destroy(window);
-        EnableDebugContexts(false);
-        RequestWindows(false);
-        ShutdownWindowSystem();
-        unsetenv("TALIVEN_FORCE_GL");
-#if defined(__SANITIZE_ADDRESS__)
-        __lsan_enable();
-#endif
+        testing::EndOffscreenGl();
     }
     Texture Make(int w, int h, Format format, const std::vector<unsigned char>& bytes = {})
     {

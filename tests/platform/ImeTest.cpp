@@ -14,6 +14,7 @@
 #include "platform/window/FakeWindowDriver.h"
 #include "platform/window/SdlWindow.h"
 #include "platform/window/SdlWindowDriver.h"
+#include "tests/platform/WindowDrivers.h"
 
 namespace taliven {
 namespace {
@@ -26,24 +27,17 @@ LResult ListenIme(WindowHandle window, std::uint32_t message, WParam wParam, LPa
   return 0;
 }
 
-enum class Kind { Fake, Sdl };
+using testing::DriverKind;
 
-class ImeTest : public ::testing::TestWithParam<Kind> {
+class ImeTest : public ::testing::TestWithParam<DriverKind> {
  protected:
   void SetUp() override {
-    if (GetParam() == Kind::Fake) {
-      fake = &InstallFakeWindowDriver();
-      system = fake;
+    if (!testing::InstallWindowDriverOfKind(GetParam(), system, fake))
+      GTEST_SKIP() << "SDL offscreen video is not available";
+    if (fake)
       fakeIme = &InstallFakeImeDriver();
-    } else {
-      setenv("SDL_VIDEODRIVER", "offscreen", 1);
-      auto sdl = std::make_unique<SdlWindowDriver>();
-      const bool display = sdl->HasDisplay();
-      system = sdl.get();
-      UseWindowDriver(std::move(sdl));
-      if (!display) GTEST_SKIP() << "SDL offscreen video is not available";
+    else
       UseImeDriver(std::make_unique<SdlImeDriver>());
-    }
     imeHeard = &messages;
     ASSERT_FALSE(system->RegisterClass("ime", &ListenIme, 0));
     window = system->Create("ime", "", WS_POPUP, 0, 0, 320, 240, nullptr, nullptr);
@@ -84,13 +78,7 @@ class ImeTest : public ::testing::TestWithParam<Kind> {
     SDL_PushEvent(&event);
     Compose("");  // an input method ends its composition with the commit
   }
-  void Drain() {
-    Message m;
-    while (system->Peek(m)) {
-      system->Get(m);
-      system->Dispatch(m);
-    }
-  }
+  void Drain() { testing::DrainMessages(*system); }
 
   WindowDriver* system = nullptr;
   FakeWindowDriver* fake = nullptr;
@@ -166,8 +154,8 @@ TEST_P(ImeTest, OnlyTheLatestEventsKeepTheirTexts) {
   EXPECT_EQ(ImeSystem().GetString(messages.back().wParam, GCS_RESULTSTR), "more");
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, ImeTest, ::testing::Values(Kind::Fake, Kind::Sdl),
-                         [](const auto& info) { return info.param == Kind::Fake ? "Fake" : "Sdl"; });
+INSTANTIATE_TEST_SUITE_P(Drivers, ImeTest, ::testing::Values(DriverKind::Fake, DriverKind::Sdl),
+                         [](const auto& info) { return testing::NameOf(info.param); });
 
 }  // namespace
 }  // namespace taliven

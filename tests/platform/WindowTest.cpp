@@ -134,6 +134,7 @@ TEST_F(WindowSystemTest, ClientAreaAndCoordinatesFollowTheFrame) {
 
 #include "platform/window/SdlWindow.h"
 #include "platform/window/SdlWindowDriver.h"
+#include "tests/platform/WindowDrivers.h"
 
 namespace taliven {
 namespace {
@@ -158,13 +159,7 @@ class SdlDriverTest : public ::testing::Test {
     seen = nullptr;
     ShutdownWindowSystem();
   }
-  void Drain() {
-    Message m;
-    while (driver->Peek(m)) {
-      driver->Get(m);
-      driver->Dispatch(m);
-    }
-  }
+  void Drain() { testing::DrainMessages(*driver); }
   void PushKey(SDL_Scancode code, bool down, bool repeat, Uint16 mod) {
     SDL_Event event{};
     event.type = down ? SDL_KEYDOWN : SDL_KEYUP;

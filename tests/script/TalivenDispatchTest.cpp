@@ -12,9 +12,7 @@ class Dispatching : public TalivenTest {
     TakeLog();
   }
   CScriptBlock Block(const std::string& name, std::map<std::string, std::string> attributes, int line = 4) {
-    CScriptBlock block(name, line);
-    block.attributes = std::move(attributes);
-    return block;
+    return TagBlock(name, std::move(attributes), line);
   }
 };
 

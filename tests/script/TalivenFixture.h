@@ -120,6 +120,17 @@ class TalivenTest : public ::testing::Test {
     return std::string(text) + "\n";
   }
 
+  // A tag as if it stood on `line` of the boot script.
+  static CScriptBlock TagBlock(const std::string& name, std::map<std::string, std::string> attributes, int line) {
+    CScriptBlock block(name, line);
+    block.attributes = std::move(attributes);
+    return block;
+  }
+  // Runs that tag (restoring: as a load replays it).
+  void RunTag(const std::string& name, std::map<std::string, std::string> attributes, int line, bool restoring = false) {
+    taliven->Dispatch(TagBlock(name, std::move(attributes), line), restoring);
+  }
+
   CTaliven& T() { return *taliven; }
   CTaliven::STATUS Status() { return taliven->GetStatus(); }
   std::string Var(const std::string& name) { return taliven->variables->GetString(name); }

@@ -7,11 +7,6 @@
 namespace taliven::testing {
 namespace {
 
-constexpr int kEnter = 13;
-constexpr int kEscape = 27;
-constexpr int kSpace = 32;
-constexpr int kF5 = 116;
-
 using Update = TalivenTest;
 
 TEST_F(Update, ScriptWithoutWaitsRunsInOneFrameAndExitSavesForced) {
@@ -72,14 +67,14 @@ TEST_F(Update, ClickWaitFirstCompletesTheTextThenGoesOn) {
   Frame(100);
   ASSERT_EQ(Status(), CTaliven::STATUS_CLICK_WAIT);
   ASSERT_FALSE(T().stage->GetMessageRenderer().IsRevealDone());
-  Frame(116, {kEnter});
+  Frame(116, {VK_RETURN});
   EXPECT_EQ(Status(), CTaliven::STATUS_CLICK_WAIT);
   EXPECT_EQ(Var("s.clickskip"), "1");
   EXPECT_TRUE(T().stage->GetMessageRenderer().IsRevealDone());
-  Frame(132, {kEnter});  // still held: no new press
+  Frame(132, {VK_RETURN});  // still held: no new press
   EXPECT_EQ(Status(), CTaliven::STATUS_CLICK_WAIT);
   Idle(148);
-  Frame(164, {kEnter});
+  Frame(164, {VK_RETURN});
   EXPECT_EQ(Status(), CTaliven::STATUS_STOP);
   EXPECT_EQ(Var("after"), "1");
 }
@@ -90,7 +85,7 @@ TEST_F(Update, TimedWaitEndsStrictlyAfterItsTimeAcrossTheWrap) {
     ASSERT_FALSE(Boot());
     Frame(start);
     ASSERT_EQ(Status(), CTaliven::STATUS_WAIT);
-    Frame(start + 50, {kEnter});  // keys do not cut a plain wait
+    Frame(start + 50, {VK_RETURN});  // keys do not cut a plain wait
     Frame(start + 100);
     EXPECT_EQ(Status(), CTaliven::STATUS_WAIT) << start;
     Frame(start + 101);
@@ -111,12 +106,12 @@ TEST_F(Update, AutoModeAdvancesByTimerAndTheStopKeyOnlyStopsIt) {
   Frame(317);
   EXPECT_EQ(T().caret.index, 2);  // the second click wait
   EXPECT_EQ(Status(), CTaliven::STATUS_CLICK_WAIT);
-  Frame(320, {kEnter});
+  Frame(320, {VK_RETURN});
   EXPECT_FALSE(T().autoMode);
   EXPECT_EQ(Status(), CTaliven::STATUS_CLICK_WAIT);  // the press did not advance
   EXPECT_EQ(T().caret.waitUntil, 0u);
   Idle(340);
-  Frame(360, {kEnter});
+  Frame(360, {VK_RETURN});
   EXPECT_EQ(Var("after"), "1");
 }
 
@@ -176,13 +171,13 @@ TEST_F(Update, RightClickScenarioIsEnteredAndLeftFromAnyDepth) {
   ASSERT_FALSE(Boot());
   T().rclickAllowed = true;
   Frame(100);
-  Frame(116, {kEscape});
+  Frame(116, {VK_ESCAPE});
   EXPECT_TRUE(T().inRclick);
   EXPECT_EQ(T().rclickCallDepth, 1);
   EXPECT_EQ(T().callStack.size(), 2u);
-  Frame(132, {kEscape});  // still held
+  Frame(132, {VK_ESCAPE});  // still held
   Idle(148);
-  Frame(164, {kEscape});
+  Frame(164, {VK_ESCAPE});
   EXPECT_EQ(Var("left"), "1");
   EXPECT_FALSE(T().inRclick);
   EXPECT_TRUE(T().callStack.empty());
@@ -196,7 +191,7 @@ TEST_F(Update, MissingRightClickScenarioIsReportedOnceAFrame) {
   T().rclickAllowed = true;
   Frame(100);
   TakeLog();
-  Frame(116, {kEscape});  // returns instead of looping on the held key
+  Frame(116, {VK_ESCAPE});  // returns instead of looping on the held key
   EXPECT_FALSE(T().inRclick);
   EXPECT_TRUE(T().callStack.empty());
   EXPECT_EQ(TakeLog(), T().Localize("main.iet(0): [rclick file=\"rclick.iet\" label=\"\"] 指定された場所は見つかりません。") +
@@ -219,14 +214,14 @@ TEST_F(Update, HideRunsItsEventsAndTheShowKeyResumes) {
   T().hideInEvent.attributes["name"] = "t.hidden";
   T().hideInEvent.attributes["data"] = "in";
   Frame(100);
-  Frame(116, {kSpace});
+  Frame(116, {VK_SPACE});
   EXPECT_FALSE(T().stage->GetMessageRenderer().IsRevealDone());
   ASSERT_EQ(T().callStack.size(), 1u);  // the handler runs as a call made from the hidden state
   EXPECT_EQ(T().callStack.back().GetStatus(), CTaliven::STATUS_HIDE);
   Frame(132);
   EXPECT_EQ(Var("t.hidden"), "in");
   EXPECT_EQ(Status(), CTaliven::STATUS_HIDE);
-  Frame(148, {kEnter});
+  Frame(148, {VK_RETURN});
   EXPECT_EQ(Status(), CTaliven::STATUS_STOP);
   EXPECT_TRUE(T().stage->GetMessageRenderer().IsRevealDone());
 }
@@ -257,7 +252,7 @@ TEST_F(Update, ModalStatusesEndOnTheirOwnSignals) {
   Frame(132);
   EXPECT_EQ(Status(), CTaliven::STATUS_STOP);
   T().ChangeStatus(CTaliven::STATUS_DIALOG);
-  Frame(148, {kEnter});
+  Frame(148, {VK_RETURN});
   EXPECT_EQ(Status(), CTaliven::STATUS_DIALOG);
   T().dialogVarName = "t.button";
   T().dialogTextFieldVar = "t.text";
@@ -318,7 +313,7 @@ TEST_F(Update, SkippingCutsTransitionsAndVideos) {
   T().ChangeStatus(CTaliven::STATUS_VIDEO);
   Frame(148, {17});
   EXPECT_EQ(Status(), CTaliven::STATUS_VIDEO);  // mode 2 takes only the cancel key
-  Frame(164, {17, kEscape});
+  Frame(164, {17, VK_ESCAPE});
   EXPECT_EQ(Status(), CTaliven::STATUS_STOP);
   EXPECT_FALSE(T().stage->video->IsOpen());
   EXPECT_EQ(Var("s.clickskip"), "1");
@@ -329,11 +324,11 @@ TEST_F(Update, DebugReloadKeyWorksOnlyInDebugMode) {
   ASSERT_FALSE(Boot());
   T().debugMode = 0;
   Frame(100);
-  Frame(116, {kF5});
+  Frame(116, {VK_F5});
   EXPECT_TRUE(fake->boxes.empty());
   Quiet();
   Idle(132);
-  Frame(148, {kF5});
+  Frame(148, {VK_F5});
   ASSERT_EQ(fake->boxes.size(), 1u);
   EXPECT_EQ(fake->boxes[0].owner, window.GetHandle());
   EXPECT_EQ(Status(), CTaliven::STATUS_STOP);

@@ -1,13 +1,12 @@
 #pragma once
 // Test movies, made by Debian's ffmpeg into a folder of the test's own.
 
-#include <unistd.h>
-
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+
+#include "tests/support/TempFolder.h"
 
 namespace taliven::testing {
 
@@ -16,21 +15,7 @@ public:
     // A 441 Hz tone: Goertzel windows of 100 samples at 44.1 kHz hold it whole.
     static constexpr double kToneHz = 441.0;
 
-    MovieFolder()
-        : folder(std::filesystem::temp_directory_path() /
-                 ("taliven-movies-" + std::to_string(::getpid()) + "-" + std::to_string(std::random_device()())))
-    {
-        std::filesystem::create_directories(folder);
-    }
-    ~MovieFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
-    MovieFolder(const MovieFolder&) = delete;
-    MovieFolder& operator=(const MovieFolder&) = delete;
-
-    std::string Path(const std::string& name) const { return (folder / name).string(); }
+    std::string Path(const std::string& name) const { return folder.File(name); }
 
     // Runs ffmpeg with the arguments and the output path; "" when it failed.
     std::string Make(const std::string& name, const std::string& arguments) const
@@ -86,12 +71,12 @@ public:
 
     std::string Write(const std::string& name, const std::string& bytes) const
     {
-        std::ofstream(Path(name), std::ios::binary) << bytes;
+        folder.Write(name, bytes);
         return Path(name);
     }
 
 private:
-    std::filesystem::path folder;
+    TempFolder folder{"movies"};
 };
 
 } // namespace taliven::testing

@@ -6,9 +6,6 @@
 namespace taliven::testing {
 namespace {
 
-constexpr int kEnter = 13;  // advances a click wait
-constexpr int kSpace = 32;  // shows hidden message windows again
-
 // The click-wait glyph, the auto-mode indicator and the fades of hidden windows, on blank layers
 // made by the scenario in front of each script.
 class ClickGlyph : public TalivenTest {
@@ -56,13 +53,13 @@ TEST_F(ClickGlyph, TheLineGlyphShowsAtAWaitAndThePageGlyphBeforeAPageBreak) {
   EXPECT_FALSE(Shown("page"));
   EXPECT_EQ(T().shownGlyph, "line");
 
-  Press(kEnter);
+  Press(VK_RETURN);
   Settle();
   ASSERT_EQ(Status(), CTaliven::STATUS_CLICK_WAIT);
   EXPECT_FALSE(Shown("line"));
   EXPECT_TRUE(Shown("page"));
 
-  Press(kEnter);
+  Press(VK_RETURN);
   EXPECT_FALSE(Shown("page"));
   EXPECT_EQ(T().shownGlyph, "");
 }
@@ -81,7 +78,7 @@ TEST_F(ClickGlyph, AHomingGlyphTravelsWithTheTextAndComesBackHidden) {
   EXPECT_GT(T().glyphHolder->GetLeft(), 0);
   EXPECT_EQ(T().glyphHolder->GetTop(), 0);
 
-  Press(kEnter);
+  Press(VK_RETURN);
   EXPECT_EQ(Layer("line"), carried);
   EXPECT_FALSE(carried->GetVisible());
   EXPECT_TRUE(T().glyphHolder->GetLayer("", carried));
@@ -118,7 +115,7 @@ TEST_F(ClickGlyph, HiddenWindowsFadeOutAndBackToTheirShowAlpha) {
   EXPECT_EQ(AlphaAt("win", 6000), 0);
   EXPECT_TRUE(Shown("win"));
 
-  Frame(now = 7000, {kSpace});
+  Frame(now = 7000, {VK_SPACE});
   ASSERT_EQ(Status(), CTaliven::STATUS_STOP);
   EXPECT_TRUE(image->GetDraggable());
   EXPECT_EQ(AlphaAt("win", 7000), 0);

@@ -53,9 +53,7 @@ protected:
     }
     void Run(const std::string& name, std::map<std::string, std::string> attributes = {}, bool restoring = false)
     {
-        CScriptBlock block(name, 7);
-        block.attributes = std::move(attributes);
-        T().Dispatch(block, restoring);
+        RunTag(name, std::move(attributes), 7, restoring);
     }
     std::shared_ptr<CTalivenLayer> Layer(const std::string& id)
     {

@@ -6,6 +6,7 @@
 #include "GRAPHICS/CPng.h"
 #include "GRAPHICS/CSurface.h"
 #include "base/CPoint.h"
+#include "tests/support/TempFolder.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -21,8 +22,6 @@ protected:
     void SetUp() override
     {
         TalivenTest::SetUp();
-        folder = std::filesystem::temp_directory_path() / ("taliven-tags-" + std::to_string(std::random_device()()));
-        std::filesystem::create_directories(folder);
         settings.SetString("SaveDataPath", os::EnginePathOf(folder.string()));
         settings.SetInt("ini.SurfaceCacheSize", 1 << 24);
         files["main.iet"] = "[stop]\n[stop]\n";
@@ -31,16 +30,9 @@ protected:
         Quiet(2);  // the messages of the tags, without the trace of every block
         TakeLog();
     }
-    void TearDown() override
-    {
-        TalivenTest::TearDown();
-        std::filesystem::remove_all(folder);
-    }
     void Run(const std::string& name, std::map<std::string, std::string> attributes = {}, bool restoring = false)
     {
-        CScriptBlock block(name, 7);
-        block.attributes = std::move(attributes);
-        T().Dispatch(block, restoring);
+        RunTag(name, std::move(attributes), 7, restoring);
     }
     // A one-value picture (PIXEL_BITS_8 grey or PIXEL_BITS_32 B, G, R, A); the answer is the
     // name the engine opens it by.
@@ -87,7 +79,8 @@ protected:
         return ids;
     }
 
-    std::filesystem::path folder;
+    TempFolder pictures{"tags"};
+    const std::filesystem::path& folder = pictures.path;
 };
 
 } // namespace taliven::testing

@@ -22,12 +22,10 @@ class SoundTagsTest : public TalivenTest {
   }
 
   CScriptBlock Block(const std::string& name, std::map<std::string, std::string> attributes) {
-    CScriptBlock block(name, 7);
-    block.attributes = std::move(attributes);
-    return block;
+    return TagBlock(name, std::move(attributes), 7);
   }
   void Run(const std::string& name, std::map<std::string, std::string> attributes = {}, bool restoring = false) {
-    T().Dispatch(Block(name, std::move(attributes)), restoring);
+    RunTag(name, std::move(attributes), 7, restoring);
   }
   void Advance(std::uint32_t now) {
     UpdateAllTweens(now);

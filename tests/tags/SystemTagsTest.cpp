@@ -14,9 +14,7 @@ class SystemTags : public TalivenTest {
     TakeLog();
   }
   void Run(const std::string& name, std::map<std::string, std::string> attributes = {}) {
-    CScriptBlock block(name, 7);
-    block.attributes = std::move(attributes);
-    T().Dispatch(block, false);
+    RunTag(name, std::move(attributes), 7);
   }
 };
 

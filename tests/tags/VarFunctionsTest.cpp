@@ -38,11 +38,7 @@ class VarFunctions : public TalivenTest {
     for (const std::string& made : gameFiles) fs::remove(made);
     TalivenTest::TearDown();
   }
-  void Var(std::map<std::string, std::string> attributes) {
-    CScriptBlock block("var", 3);
-    block.attributes = std::move(attributes);
-    T().Dispatch(block, false);
-  }
+  void Var(std::map<std::string, std::string> attributes) { RunTag("var", std::move(attributes), 3); }
   std::string Get(const std::string& name) { return TalivenTest::Var(name); }
   bool Exists(const std::string& name) { return T().variables->Find(name) != nullptr; }
   // A file of the game (working) folder; the answer is its name there.

@@ -11,11 +11,7 @@ class VarTag : public TalivenTest {
     ASSERT_FALSE(Boot());
     TakeLog();
   }
-  void Var(std::map<std::string, std::string> attributes) {
-    CScriptBlock block("var", 3);
-    block.attributes = std::move(attributes);
-    T().Dispatch(block, false);
-  }
+  void Var(std::map<std::string, std::string> attributes) { RunTag("var", std::move(attributes), 3); }
   std::string Get(const std::string& name) { return TalivenTest::Var(name); }
 };
 

@@ -5,12 +5,6 @@
 namespace taliven::testing {
 namespace {
 
-constexpr int kLeftButton = 1;
-constexpr int kRightButton = 2;
-constexpr int kEnter = 13;
-constexpr int kControl = 17;
-constexpr int kEscape = 27;
-
 // The video tag in a running script. Movies decode inside the frame, on a clock the test moves
 // with the frames (in step with the sound device).
 class VideoTag : public TalivenTest {
@@ -58,10 +52,10 @@ TEST_F(VideoTag, TheSkipModeSaysWhichKeyEndsTheMovie)
         bool ends;
     };
     const Case cases[] = {
-        {"", kEnter, true},        {"", kLeftButton, true},   {"", kEscape, false},
-        {" skip=1", kEnter, true}, {" skip=2", kEscape, true}, {" skip=2", kRightButton, true},
-        {" skip=2", kEnter, false}, {" skip=0", kEnter, false}, {" skip=0", kEscape, false},
-        {" skip=7", kLeftButton, false},
+        {"", VK_RETURN, true},        {"", VK_LBUTTON, true},   {"", VK_ESCAPE, false},
+        {" skip=1", VK_RETURN, true}, {" skip=2", VK_ESCAPE, true}, {" skip=2", VK_RBUTTON, true},
+        {" skip=2", VK_RETURN, false}, {" skip=0", VK_RETURN, false}, {" skip=0", VK_ESCAPE, false},
+        {" skip=7", VK_LBUTTON, false},
     };
     for (const Case& c : cases) {
         Start(Play(still, c.skip));
@@ -81,12 +75,12 @@ TEST_F(VideoTag, SkippingEndsAMovieOfSkipOneInItsFirstFrame)
 {
     for (const char* skip : {"", " skip=2"}) {
         Start(Play(still, skip));
-        Next({kControl});
+        Next({VK_CONTROL});
         ASSERT_EQ(Status(), CTaliven::STATUS_VIDEO);
         ASSERT_TRUE(T().IsSkipping());
-        Next({kControl});
+        Next({VK_CONTROL});
         EXPECT_EQ(T().stage->video->IsOpen(), *skip != 0) << skip;
-        Next({kControl});
+        Next({VK_CONTROL});
         EXPECT_EQ(Status(), *skip ? CTaliven::STATUS_VIDEO : CTaliven::STATUS_STOP) << skip;
     }
 }
@@ -100,7 +94,7 @@ TEST_F(VideoTag, TheScriptGoesOnWhenTheMovieEnds)
     int frames = 0;
     while (Status() == CTaliven::STATUS_VIDEO && frames < 100) {
         if (frames++ % 2)
-            Next({kEnter});
+            Next({VK_RETURN});
         else
             Next();
     }
@@ -135,9 +129,9 @@ TEST_F(VideoTag, AMovieStartedDuringAMovieTakesItsPlace)
     block.attributes["file"] = os::EnginePathOf(still);
     block.attributes["skip"] = "2";
     T().Dispatch(block, false);
-    Next({kEnter});
+    Next({VK_RETURN});
     EXPECT_EQ(Status(), CTaliven::STATUS_VIDEO);  // the second movie's skip mode holds
-    Next({kEscape});
+    Next({VK_ESCAPE});
     Next();
     EXPECT_EQ(Status(), CTaliven::STATUS_STOP);
 }

@@ -1,0 +1,23 @@
+#pragma once
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+namespace taliven {
+
+// The number a text starts with, as atoi reads it (leading spaces, a sign, decimal digits; 0 when
+// there are none), held to the 32-bit range instead of atoi's undefined overflow.
+inline int32_t ParseLeadingInt(const std::string& text)
+{
+    const long long value = std::strtoll(text.c_str(), nullptr, 10);
+    if (value > INT32_MAX) {
+        return INT32_MAX;
+    }
+    if (value < INT32_MIN) {
+        return INT32_MIN;
+    }
+    return static_cast<int32_t>(value);
+}
+
+} // namespace taliven
