@@ -118,8 +118,10 @@ template <int Bpp, bool Smooth, bool Masked> void Sample(const SampleJob& job)
     const int64_t highU = (static_cast<int64_t>(src.right) << 16) + 0xFFFF;
     const int64_t lowV = static_cast<int64_t>(src.top) << 16;
     const int64_t highV = (static_cast<int64_t>(src.bottom) << 16) + 0xFFFF;
-    int rowU = job.rowU;
-    int rowV = job.rowV;
+    // Positions run in 64 bits: a step may be as large as a fixed-point int holds, and the position
+    // after the last row or column need not fit one.
+    int64_t rowU = job.rowU;
+    int64_t rowV = job.rowV;
     for (int y = 0; y < job.height; ++y, rowU += job.stepUy, rowV += job.stepVy) {
         unsigned char* row = job.cache->GetRow(y);
         // Outside the columns that sample the source the row is zero bytes.
@@ -133,12 +135,12 @@ template <int Bpp, bool Smooth, bool Masked> void Sample(const SampleJob& job)
         }
         std::memset(row, 0, static_cast<size_t>(first) * Bpp);
         std::memset(row + (last + 1) * Bpp, 0, static_cast<size_t>(job.width - 1 - last) * Bpp);
-        int u = rowU + static_cast<int>(first) * job.stepUx;
-        int v = rowV + static_cast<int>(first) * job.stepVx;
+        int64_t u = rowU + first * job.stepUx;
+        int64_t v = rowV + first * job.stepVx;
         unsigned char* out = row + first * Bpp;
         for (int64_t x = first; x <= last; ++x, u += job.stepUx, v += job.stepVx, out += Bpp) {
-            const int sx = u >> 16;
-            const int sy = v >> 16;
+            const int sx = static_cast<int>(u >> 16);
+            const int sy = static_cast<int>(v >> 16);
             const unsigned dx = static_cast<unsigned>(sx - src.left);
             const unsigned dy = static_cast<unsigned>(sy - src.top);
             const unsigned char* p00 = job.base + sy * job.pitch + sx * Bpp;
@@ -152,8 +154,8 @@ template <int Bpp, bool Smooth, bool Masked> void Sample(const SampleJob& job)
                 }
                 continue;
             }
-            const int fx = (u >> 8) & 255;
-            const int fy = (v >> 8) & 255;
+            const int fx = static_cast<int>((u >> 8) & 255);
+            const int fy = static_cast<int>((v >> 8) & 255);
             const int w00 = ((255 - fx) * (256 - fy) >> 8) + 1;
             const int w10 = (fx * (256 - fy) >> 8) + 1;
             const int w01 = ((255 - fx) * (fy + 1) >> 8) + 1;

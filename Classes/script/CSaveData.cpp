@@ -442,6 +442,14 @@ bool CSaveData::IsIntact(char kind, const unsigned char* bytes, uint32_t size)
     CScratchGame game;
     CScratchRecords records;
     ReadSavedFields(archive, game, records);
+    // Without its script position a save would restart the game from the boot script; in a status
+    // the interpreter does not have it would hold the game still for good.
+    const auto known = [](CTalivenCaret::STATUS status) {
+        return status >= CTalivenCaret::STATUS_RUN && status <= CTalivenCaret::STATUS_EXIT;
+    };
+    if (game.caret.file.empty() || !known(game.caret.status) || !known(game.caret.previousStatus)) {
+        return false;
+    }
     archive.ReadVariablesObject(variables, 30);
     CBackLog backLog(owner);
     archive.ReadObject(backLog, 31);

@@ -61,9 +61,9 @@ TTween<int>::Setter SetterOf(const std::string& param, const std::shared_ptr<IDi
     };
     for (const auto& [name, member] : kParams) {
         if (param == name) {
-            return [target = std::weak_ptr<IDisplayObject>(object), member](int value) {
+            return [target = std::weak_ptr<IDisplayObject>(object), setter = member](int value) {
                 if (auto alive = target.lock()) {
-                    ((*alive).*member)(value);
+                    ((*alive).*setter)(value);
                 }
             };
         }

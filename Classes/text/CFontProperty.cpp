@@ -12,7 +12,6 @@ namespace taliven {
 
 namespace {
 
-// atoi as the 32-bit runtime has it: out-of-range values saturate.
 // As a 32-bit strtoul reads it: values past 32 bits saturate.
 int32_t ParseColor(const std::string& text)
 {
@@ -20,6 +19,16 @@ int32_t ParseColor(const std::string& text)
     if (value > 0xFFFFFFFFull && text.find('-') == std::string::npos)
         return static_cast<int32_t>(0xFFFFFFFFu);
     return static_cast<int32_t>(static_cast<uint32_t>(value));
+}
+
+// Text is laid out in int pixels, these offsets added over characters and lines: values past any
+// screen, from a tag or a save, are kept to a range in which those sums cannot overflow.
+constexpr int32_t kMaxLayoutOffset = 0x7FFF;
+
+void KeepLayoutInRange(CTextProperty& p)
+{
+    for (int32_t* field : {&p.left, &p.top, &p.spaceTop, &p.spaceMiddle, &p.spaceBottom, &p.kerning, &p.rubyKerning})
+        *field = std::clamp(*field, -kMaxLayoutOffset, kMaxLayoutOffset);
 }
 
 const char* const kLayerModeWords[] = {"normal", "add", "multiply", nullptr, "screen"};
@@ -113,6 +122,7 @@ void CFontProperty::Read(CSerializer& archive)
     archive.ReadUInt32(p.style, 29);
     archive.ReadByte(p.vertical, 30);
     archive.ReadByte(p.hung, 31);
+    KeepLayoutInRange(p);
 }
 
 std::string CFontProperty::ToString() const
@@ -203,6 +213,7 @@ void CFontProperty::SetFromAttributes(const std::map<std::string, std::string>& 
     for (const auto& entry : ints)
         if (const std::string* value = find(entry.key))
             *entry.field = ParseLeadingInt(*value);
+    KeepLayoutInRange(p);
 
     if (const std::string* value = find("size"))
         p.size = static_cast<uint8_t>(ParseLeadingInt(*value));

@@ -338,16 +338,20 @@ TEST_F(LayerTest, AClipWhollyOutsideThePictureSamplesNothing)
 
 TEST_F(LayerTest, ExtremeScalesFromTweensDrawSafely)
 {
-    for (int scale : {1, 2, 0x7FFFFFFF}) {
+    // A turned picture stretched one way and squeezed the other steps its source position by
+    // the most a step can be on every row and column of the cache.
+    const std::pair<int, int> scales[] = {{1, 0x10000}, {2, 0x10000}, {0x7FFFFFFF, 0x10000}, {0x10000, 1}, {0x7FFFFFFF, 1}, {1, 0x7FFFFFFF}};
+    for (const auto& [scale, yscale] : scales) {
         auto layer = MakeLayer(MakeSurface(4, 4, ISurface::PIXEL_BITS_32, 0xFFFFFFFFu));
         layer->SetXScale(scale);
+        layer->SetYScale(yscale);
         layer->SetRotate(33);
         layer->Update(identity, 255.0f);
         layer->Draw(identity, 255.0f);
         Frame(1, 1, false);
         layer->IsMouseOver();
         if (auto cache = layer->GetCachedSurface()) {
-            EXPECT_LE(cache->GetWidth(), 16) << scale;
+            EXPECT_LE(cache->GetWidth(), 16) << scale << " " << yscale;
         }
     }
 }

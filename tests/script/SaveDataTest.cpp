@@ -453,6 +453,25 @@ TEST_F(SaveAndLoad, DamagedSavesAreRefusedAndTheGameGoesOnUntouched) {
     flipped[at + 3] = char(0x7F);
     refused(flipped, what);
   }
+  // The caret's entry in the table renamed: the file holds no script position, and loading it
+  // would start the game over from its boot script (which may load the same file again).
+  for (uint32_t i = 0; i < word(8); ++i) {
+    if (word(12 + 8 * i) != 3) continue;
+    std::string renamed = good;
+    renamed[12 + 8 * i + 3] = char(0x7F);
+    refused(renamed, "caret entry renamed");
+  }
+  // A caret status the interpreter does not have would hold the loaded game still for good.
+  {
+    const size_t caret = valueOf(3) + 4;  // past the record's length
+    for (uint32_t i = 0; i < word(caret); ++i) {
+      const uint32_t tag = word(caret + 4 + 8 * i);
+      if (tag != 1 && tag != 2) continue;
+      std::string strange = good;
+      strange[caret + word(caret + 8 + 8 * i) + 1] = char(0xFF);
+      refused(strange, "caret status " + std::to_string(tag) + " out of range");
+    }
+  }
   for (const char* name : {"saveg.dat", "system.dat"}) {
     const std::string system = ReadBytes(saveFolder / name);
     ASSERT_GT(system.size(), CSaveFile::kHeaderSize + 4) << name;

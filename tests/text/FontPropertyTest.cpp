@@ -121,6 +121,41 @@ TEST(FontPropertyTest, UnknownWordsAndAbsentKeysLeaveFields)
     EXPECT_EQ(p.top, 0);
 }
 
+// Text is laid out by adding these offsets over characters and lines: values far past any screen,
+// from a tag or from a save, are kept where those sums cannot overflow.
+TEST(FontPropertyTest, LayoutOffsetsPastAnyScreenAreKeptInRange)
+{
+    const char* const keys[] = {"left", "top", "spacetop", "spacemiddle", "spacebottom", "kerning", "rubykerning"};
+    CFontProperty huge;
+    for (const char* key : keys)
+        huge.SetFromAttributes({{key, "2147483647"}});
+    CFontProperty negative;
+    for (const char* key : keys)
+        negative.SetFromAttributes({{key, "-2147483648"}});
+    const CTextProperty& h = huge.GetProperty();
+    const CTextProperty& n = negative.GetProperty();
+    for (const CTextProperty* p : {&h, &n}) {
+        const int32_t sign = p == &h ? 1 : -1;
+        for (int32_t value : {p->left, p->top, p->spaceTop, p->spaceMiddle, p->spaceBottom, p->kerning, p->rubyKerning})
+            EXPECT_EQ(value, sign * 0x7FFF);
+    }
+    // A saved record holding the extreme values reads back in range as well.
+    CSerializer archive;
+    int32_t extreme = INT32_MAX;
+    archive.WriteUInt32(extreme, 33);
+    CBinaryStream::CMemoryInfo* data = archive.GetData();
+    std::vector<unsigned char> bytes(data->data, data->data + data->size);
+    CFontProperty read;
+    CSerializer in;
+    in.Attach(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    read.Read(in);
+    EXPECT_EQ(read.GetProperty().kerning, 0x7FFF);
+    // Ordinary values stay as they are.
+    read.SetFromAttributes({{"kerning", "-3"}, {"top", "480"}});
+    EXPECT_EQ(read.GetProperty().kerning, -3);
+    EXPECT_EQ(read.GetProperty().top, 480);
+}
+
 TEST(FontPropertyTest, TextFormReadsBackToTheSameRecord)
 {
     CFontProperty changed;
