@@ -9,6 +9,7 @@
 #include "net/CUrl.h"
 #include "net/NetMessages.h"
 #include "platform/os/OsServices.h"
+#include "platform/window/Window.h"
 #include "script/CSaveData.h"
 #include "script/CSaveFile.h"
 #include "script/CTaliven.h"
@@ -75,6 +76,10 @@ bool CSaveExchange::Wait(CHttpSocket& socket, std::unique_ptr<char[]>& body, uin
             }
         }
         if (os::GetTickCount() - started >= kTimeLimitMs) {
+            return true;
+        }
+        // The exchange holds the frame, so a close of the window is looked for here.
+        if (++polls % kCloseCheckPolls == 0 && WindowSystem().IsCloseRequested()) {
             return true;
         }
         os::SleepMilliseconds(1);

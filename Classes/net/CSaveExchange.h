@@ -11,9 +11,10 @@ class CHttpSocket;
 
 // The save-file exchange of the unison tag: asks the server for the time of its copy, then
 // downloads it when newer than the local file or uploads the local file when that is newer. It
-// runs to its end inside the tag (at most kTimeLimitMs). A download replaces the save only when
-// the reply is 200, within kMaxSaveSize and a save file of a known kind and version, and then in
-// one rename, so a 404 page or a cut transfer leaves the old save whole.
+// runs to its end inside the tag (at most kTimeLimitMs, less when the window is asked to close).
+// A download replaces the save only when the reply is 200, within kMaxSaveSize and a save file of
+// a known kind and version, and then in one rename, so a 404 page or a cut transfer leaves the
+// old save whole.
 class CSaveExchange {
 public:
     static constexpr uint32_t kTimeLimitMs = 30000;
@@ -33,8 +34,12 @@ private:
                        const std::string& appname, const std::string& id, const std::string& pass,
                        int64_t localTime);
 
+    // Polls (about 1 ms each) between looks for a close request.
+    static constexpr uint32_t kCloseCheckPolls = 50;
+
     const CTaliven& core;
     uint32_t started = 0;
+    uint32_t polls = 0;
 };
 
 } // namespace taliven

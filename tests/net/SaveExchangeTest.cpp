@@ -111,6 +111,17 @@ TEST_F(SaveExchange, AServerThatNeverAnswersEndsAtTheTimeLimit) {
   EXPECT_GE(os::GetTickCount() - 5000, CSaveExchange::kTimeLimitMs);
 }
 
+TEST_F(SaveExchange, ACloseRequestEndsTheWaitForASilentServer) {
+  // The exchange holds the frame; a window close must not wait out the whole time limit.
+  os::SetManualClock(true, 5000);
+  WindowSystem().Post(window.GetHandle(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(Unison("slot.dat", peer.Url("/silent")), Text("サーバとの通信中に問題が発生しました"));
+  EXPECT_LT(os::GetTickCount() - 5000, 1000u);
+  taliven::Message message;
+  ASSERT_TRUE(WindowSystem().Peek(message));
+  EXPECT_EQ(message.message, WM_CLOSE);
+}
+
 TEST_F(SaveExchange, TheTagPutsAFailureIntoTheLogAndResult) {
   server.Write("info.reply", "NG,closed for today");
   files["main.iet"] = "[unison file=slot.dat server=\"" + peer.Url("/unison/x") + "\" pass=secret][stop]";
