@@ -20,4 +20,9 @@ inline int32_t ParseLeadingInt(const std::string& text)
     return static_cast<int32_t>(value);
 }
 
+// The number a text starts with, as a 32-bit strtoul reads it in `base` (10 or 16): leading
+// spaces, a sign, "0x" in base 16, then digits; past 32 bits it gives 0xFFFFFFFF, and a minus
+// sign negates in unsigned arithmetic.
+uint32_t ParseLeadingUnsigned32(const std::string& text, int base);
+
 } // namespace taliven

@@ -7,7 +7,6 @@
 #include "tags/TagAttributes.h"
 #include "text/CLinkableTextRenderer.h"
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -36,14 +35,14 @@ std::shared_ptr<ISurface> MakeBlankSurface(ISurfaceFactory& factory, const CScri
         return nullptr;
     }
     const std::string& text = Attribute(block, "color");
-    const unsigned long color = std::strtoul(text.c_str(), nullptr, 16);
+    const uint32_t color = ParseLeadingUnsigned32(text, 16);
     const ISurface::PIXEL_BITS bits = text.size() == 6 ? ISurface::PIXEL_BITS_24 : ISurface::PIXEL_BITS_32;
     std::shared_ptr<ISurface> surface = factory.Create();
     if (!surface || surface->Init(width, height, bits, 0)) {
         return nullptr;
     }
     surface->Lock();
-    surface->Fill(static_cast<int>(static_cast<unsigned int>(color)));
+    surface->Fill(static_cast<int>(color));
     surface->OnPixelsWritten();
     surface->Unlock();
     return surface;

@@ -7,7 +7,6 @@
 #include "tags/TagAttributes.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -27,7 +26,7 @@ const char* const kSourceNotFound = "%s(%d): [%s src=\"%s\"] 指定されたレ�
 // alpha (six digits leave alpha 0).
 void ColourBytes(const std::string& text, unsigned char out[4])
 {
-    const auto value = static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 16));
+    const uint32_t value = ParseLeadingUnsigned32(text, 16);
     for (int i = 0; i < 4; ++i) {
         out[i] = static_cast<unsigned char>(value >> (8 * i));
     }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 
 #include "base/CSerializer.h"
 #include "base/MbString.h"
@@ -12,13 +11,9 @@ namespace taliven {
 
 namespace {
 
-// As a 32-bit strtoul reads it: values past 32 bits saturate.
 int32_t ParseColor(const std::string& text)
 {
-    const unsigned long long value = std::strtoull(text.c_str(), nullptr, 16);
-    if (value > 0xFFFFFFFFull && text.find('-') == std::string::npos)
-        return static_cast<int32_t>(0xFFFFFFFFu);
-    return static_cast<int32_t>(static_cast<uint32_t>(value));
+    return static_cast<int32_t>(ParseLeadingUnsigned32(text, 16));
 }
 
 // Text is laid out in int pixels, these offsets added over characters and lines: values past any

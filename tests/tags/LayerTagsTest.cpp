@@ -24,6 +24,7 @@ TEST_F(LayerTags, LycMakesBlankSurfacesOnlyFromCompleteSaneAttributes)
         {"4", "2", "FF0000", true, ISurface::PIXEL_BITS_24, 0x00FF0000u},
         {"4", "2", "80FF0000", true, ISurface::PIXEL_BITS_32, 0x80FF0000u},
         {"4", "2", "0xFF0000", true, ISurface::PIXEL_BITS_32, 0x00FF0000u},
+        {"4", "2", "100000000", true, ISurface::PIXEL_BITS_32, 0xFFFFFFFFu},  // saturates as a 32-bit strtoul
         {"0", "2", "FF0000", false, ISurface::PIXEL_BITS_24, 0},
         {"4", "-3", "FF0000", false, ISurface::PIXEL_BITS_24, 0},
         {"100000", "100000", "FF0000", false, ISurface::PIXEL_BITS_24, 0},
