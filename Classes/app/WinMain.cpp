@@ -15,6 +15,7 @@
 #include "base/CFileName.h"
 #include "base/CPackFile.h"
 #include "base/MbString.h"
+#include "platform/gdi/FontConfigurationPreload.h"
 #include "platform/ime/Ime.h"
 #include "platform/os/OsServices.h"
 #include "script/CSaveFile.h"
@@ -53,6 +54,8 @@ void Shutdown(std::unique_ptr<CMainWindow> mainWindow) {
 }  // namespace
 
 int WinMain(const std::string& commandLine, int showCommand) {
+  // Overlaps the font set-up with the window system's start; both stand before the first frame.
+  const FontConfigurationPreload fontConfiguration;
   CDynamicVariables& settings = *CDynamicVariables::GetInstance();
   ArgumentMap arguments;
   ParseCommandLine(commandLine.c_str(), arguments);
