@@ -1,6 +1,7 @@
 #include "base/Base64Url.h"
 
 #include "base/CSha1.h"
+#include "base/TextNumber.h"
 
 #include <algorithm>
 #include <cstring>
@@ -29,34 +30,18 @@ size_t TextLength(const std::string& text)
     return nul == std::string::npos ? text.size() : nul;
 }
 
-bool IsSpace(unsigned char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-int HexValue(unsigned char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Reads up to two bytes as strtol does in base 16: blanks, one sign, hexadecimal digits.
 unsigned char ParseEscape(const unsigned char* bytes, size_t count)
 {
     size_t i = 0;
-    while (i < count && IsSpace(bytes[i]))
+    while (i < count && IsCSpace(bytes[i]))
         ++i;
     bool negative = false;
     if (i < count && (bytes[i] == '+' || bytes[i] == '-'))
         negative = bytes[i++] == '-';
     int value = 0;
-    for (; i < count && HexValue(bytes[i]) >= 0; ++i)
-        value = value * 16 + HexValue(bytes[i]);
+    for (; i < count && HexDigitValue(bytes[i]) >= 0; ++i)
+        value = value * 16 + HexDigitValue(bytes[i]);
     return static_cast<unsigned char>(negative ? -value : value);
 }
 

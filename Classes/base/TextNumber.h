@@ -6,6 +6,27 @@
 
 namespace taliven {
 
+// White space as the C library's isspace sees it in the "C" locale.
+inline bool IsCSpace(unsigned char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// The value of a hexadecimal digit, or -1 for any other byte.
+inline int HexDigitValue(unsigned char c)
+{
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
 // The number a text starts with, as atoi reads it (leading spaces, a sign, decimal digits; 0 when
 // there are none), held to the 32-bit range instead of atoi's undefined overflow.
 inline int32_t ParseLeadingInt(const std::string& text)

@@ -1,6 +1,7 @@
 #include "net/CHttpResponseParser.h"
 
 #include "net/HttpText.h"
+#include "base/TextNumber.h"
 
 #include <cstring>
 #include <string_view>
@@ -13,20 +14,6 @@ namespace {
 using http::IsSpace;
 
 std::string_view Trim(std::string_view text) { return http::TrimSpace(text); }
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
 
 // A Content-Length value: one decimal number, or a list of equal ones (repeated headers joined).
 bool ParseLength(std::string_view text, uint64_t& length)
@@ -217,7 +204,7 @@ CHttpResponseParser::Result CHttpResponseParser::ReadChunkSize(const char*& data
         const char* p = data;
         uint64_t size = 0;
         int digit;
-        while (p < end && p - data < 16 && (digit = HexValue(*p)) >= 0) {
+        while (p < end && p - data < 16 && (digit = HexDigitValue(static_cast<unsigned char>(*p))) >= 0) {
             size = size * 16 + static_cast<uint64_t>(digit);
             ++p;
         }
@@ -251,7 +238,7 @@ CHttpResponseParser::Result CHttpResponseParser::ReadChunkSize(const char*& data
     uint64_t size = 0;
     size_t i = 0;
     for (; i < length - 2; ++i) {
-        const int digit = HexValue(line[i]);
+        const int digit = HexDigitValue(static_cast<unsigned char>(line[i]));
         if (digit < 0) {
             break;
         }

@@ -49,16 +49,8 @@ int CodeIndex(const std::string& word)
 
 int DigitValue(char c, bool hexadecimal)
 {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (hexadecimal && c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (hexadecimal && c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
+    const int value = HexDigitValue(static_cast<unsigned char>(c));
+    return hexadecimal || value < 10 ? value : -1;
 }
 
 constexpr uint32_t kLastCodePoint = 0x10FFFF;
