@@ -69,6 +69,9 @@ public:
     // Calls, macros and handlers nest this deep at most; a deeper one fails like a call of a
     // missing label, so endless recursion cannot take all memory.
     static constexpr size_t kMaxCallDepth = 65536;
+    // Tags that run tags at once (the tag tag, Lua's tag, the tag filter, calllua) nest on the
+    // machine stack: this deep at most, far below what the stack holds, also under the sanitizers.
+    static constexpr int kMaxDispatchDepth = 128;
     // Event actions held back by a modal status, at most; beyond it the oldest pointer-motion
     // entries (rollover, rollout, drag) make room first.
     static constexpr size_t kMaxDeferredEvents = 64;
@@ -440,6 +443,8 @@ private:
 
     CGameWindow& window;
     ScriptReader scriptReader;
+    // Dispatches in progress, one inside the other.
+    int dispatchDepth = 0;
 };
 
 } // namespace taliven
