@@ -38,13 +38,22 @@ public:
     ~CTalivenCaret() override = default;
 
     STATUS GetStatus() const { return status; }
-    // The status pair moves on; no side effect.
+    // The status pair moves on; no side effect. The status it has already leaves the pair as it
+    // is: a status that were its own previous one could never be left by going back.
     void SetStatus(STATUS value)
     {
+        if (value == status) {
+            return;
+        }
         previousStatus = status;
         status = value;
     }
-    void RestoreStatus() { status = previousStatus; }
+    // Back to the status before. The one before that is not kept, so going back once more runs.
+    void RestoreStatus()
+    {
+        status = previousStatus;
+        previousStatus = STATUS_RUN;
+    }
     // A timed wait or a text wait is pending.
     bool IsWaitPending() const { return waitUntil != 0 || waitReveal || waitClear; }
 

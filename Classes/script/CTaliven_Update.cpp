@@ -232,18 +232,21 @@ void CTaliven::RunStatusLoop(uint32_t now)
             done = true;
             break;
         }
-        case STATUS_VIDEO:
-            if (!stage->video->IsOpen()) {
-                ResumeStatus();
-            }
-            if ((videoSkipMode == 1 && (keyConfig->IsDownEdge(ROLE_ADVANCE) || IsSkipping())) ||
-                (videoSkipMode == 2 && keyConfig->IsDownEdge(ROLE_CANCEL))) {
+        case STATUS_VIDEO: {
+            const bool ended = !stage->video->IsOpen();
+            const bool skipped = (videoSkipMode == 1 && (keyConfig->IsDownEdge(ROLE_ADVANCE) || IsSkipping())) ||
+                                 (videoSkipMode == 2 && keyConfig->IsDownEdge(ROLE_CANCEL));
+            if (skipped) {
                 stage->video->Close();
-                ResumeStatus();
                 variables->SetInt("s.clickskip", 1);
+            }
+            // Once, though the video may end in the frame its skip key is pressed.
+            if (ended || skipped) {
+                ResumeStatus();
             }
             done = true;
             break;
+        }
         case STATUS_HTTP:
             if (http->Poll()) {
                 ResumeStatus();

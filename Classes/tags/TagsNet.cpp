@@ -9,6 +9,13 @@ using tags::Attribute;
 
 void CTaliven::TagHttp(CScriptBlock& block, bool)
 {
+    if (http->IsRunning()) {
+        // One request at a time: the status stays the first one's wait, which a second wait
+        // inside it could never leave.
+        const std::string refusal = http->Refuse(block);
+        Log(1, "%s(%d): [%s] %s", caret.file.c_str(), block.line, block.name.c_str(), refusal.c_str());
+        return;
+    }
     ChangeStatus(STATUS_HTTP);
     variables->SetInt("s.http.cancel", 0);
     http->Start(block);

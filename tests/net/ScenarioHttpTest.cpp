@@ -143,5 +143,32 @@ TEST_F(ScenarioHttp, ACancelEndsTheWaitWithoutResultAndAResetDropsTheRequest) {
   EXPECT_FALSE(T().http->IsRunning());
 }
 
+TEST_F(ScenarioHttp, ASecondRequestWhileOneRunsIsRefusedAndTheFirstWaitCanStillEnd) {
+  // Lua's frame hook asks again while the script's own request waits.
+  files["main.iet"] =
+      "[lua]function frame(lua) if lua:getScriptStatus() == 8 then "
+      "lua:tag({'httpget', url='" + peer.Url("/length?size=3") + "', varname_code='code2', varname_data='data2'}) "
+      "end end function hook(lua) lua:setEventHandler({onEnterFrame = 'frame'}) end[/lua]\n"
+      "[calllua function=hook]" +
+      Tag("httpget", peer.Url("/silent?seconds=5")) + "[stop]\n*done\n[var name=after data=1][stop]\n";
+  ASSERT_FALSE(Boot());
+  Quiet(1);
+  Frame(now += 16);
+  ASSERT_EQ(Status(), CTaliven::STATUS_HTTP);
+  Frame(now += 16);
+  EXPECT_EQ(Status(), CTaliven::STATUS_HTTP);
+  EXPECT_EQ(T().caret.previousStatus, CTaliven::STATUS_RUN);
+  EXPECT_EQ(Var("code2"), "-1");
+  EXPECT_EQ(Var("data2"), T().Localize("前のリクエストがまだ終わっていません") + "(105,0)");
+  EXPECT_NE(TakeLog().find(T().Localize("[httpget] 前のリクエストがまだ終わっていません")), std::string::npos);
+  EXPECT_TRUE(T().http->IsRunning());
+  T().variables->SetInt("s.http.cancel", 1);
+  Frame(now += 16);
+  Frame(now += 16);
+  EXPECT_EQ(Status(), CTaliven::STATUS_STOP);
+  EXPECT_EQ(Var("after"), "");
+  EXPECT_EQ(T().variables->Find("code"), nullptr);
+}
+
 } // namespace
 } // namespace taliven::testing

@@ -263,6 +263,24 @@ TEST_F(Update, ModalStatusesEndOnTheirOwnSignals) {
   EXPECT_EQ(Status(), CTaliven::STATUS_STOP);
 }
 
+TEST_F(Update, NoModalStatusIsItsOwnPreviousStatus) {
+  files["main.iet"] = "[stop]\n";
+  ASSERT_FALSE(Boot());
+  Frame(100);
+  using S = CTaliven::STATUS;
+  // Entering a status twice keeps the one before it; going back from a status entered inside
+  // another leaves a status that a further going back still leaves.
+  T().ChangeStatus(S::STATUS_HTTP);
+  T().ChangeStatus(S::STATUS_HTTP);
+  EXPECT_EQ(T().caret.previousStatus, S::STATUS_STOP);
+  T().ChangeStatus(S::STATUS_DIALOG);
+  T().ResumeStatus();
+  EXPECT_EQ(Status(), S::STATUS_HTTP);
+  EXPECT_NE(T().caret.previousStatus, S::STATUS_HTTP);
+  T().ResumeStatus();
+  EXPECT_NE(Status(), S::STATUS_HTTP);
+}
+
 TEST_F(Update, KeyEventsAndDirectionChangesRunTheirHandlers) {
   files["main.iet"] = "[stop]\n*pressed\n[var name=t.key data=\"$t.key + 1\"]\n[stop]\n";
   ASSERT_FALSE(Boot());
