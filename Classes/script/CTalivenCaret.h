@@ -75,6 +75,9 @@ public:
     // holds until it is deleted. Not saved.
     bool waitTween = false;
     std::weak_ptr<const void> waitTweenLife;
+    // The transition tween whose end resumes this caret, 0 for none; the caret may meanwhile lie on
+    // the call stack. Not saved.
+    unsigned waitTransition = 0;
     std::deque<CScriptBlock> queue;
     bool noGlyph = false;
     STATUS status = STATUS_RUN;

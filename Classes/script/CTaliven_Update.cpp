@@ -200,8 +200,12 @@ void CTaliven::RunStatusLoop(uint32_t now)
             break;
         case STATUS_SKIPPABLE_WAIT:
             if (keyConfig->IsDownEdge(ROLE_ADVANCE) || IsSkipping()) {
+                // The tween's end resumes the caret that waits for it; a wait whose transition
+                // is gone ends here.
                 FinishTween(transitionTween);
-                SkipTransition();
+                if (caret.GetStatus() == STATUS_SKIPPABLE_WAIT) {
+                    SkipTransition();
+                }
                 variables->SetInt("s.clickskip", 1);
             }
             done = true;
@@ -451,6 +455,7 @@ void CTaliven::ChangeStatus(STATUS status)
         caret.waitUntil = 0;
         caret.waitReveal = caret.waitClear = caret.waitSound = caret.waitVideo = caret.waitTween = false;
         caret.waitTweenLife.reset();
+        caret.waitTransition = 0;
         HideClickGlyph();
     } else if (status == STATUS_CLICK_WAIT || status == STATUS_STOP) {
         if (!IsSkipping()) {

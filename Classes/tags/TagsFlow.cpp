@@ -168,11 +168,10 @@ void CTaliven::TagReset(CScriptBlock&, bool)
     Boot();
     stage->transitionMode = 1;
     CStage* screen = stage.get();
-    auto* fade = new TTween<int>([screen](int alpha) { screen->SetScreenAlpha(alpha); }, 0, 255, 1000, 0);
-    fade->SetCompletionHandler([this] { SkipTransition(); });
-    transitionTween = RegisterTween(fade);
+    StartTransitionTween(new TTween<int>([screen](int alpha) { screen->SetScreenAlpha(alpha); }, 0, 255, 1000, 0));
     stage->SetScreenAlpha(0);
     ChangeStatus(STATUS_SKIPPABLE_WAIT);
+    caret.waitTransition = transitionTween;
 }
 
 void CTaliven::TagMacroAdd(CScriptBlock& block, bool)
