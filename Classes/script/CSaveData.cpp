@@ -443,12 +443,16 @@ bool CSaveData::IsIntact(char kind, const unsigned char* bytes, uint32_t size)
     CScratchRecords records;
     ReadSavedFields(archive, game, records);
     // Without its script position a save would restart the game from the boot script; in a status
-    // the interpreter does not have it would hold the game still for good.
-    const auto known = [](CTalivenCaret::STATUS status) {
-        return status >= CTalivenCaret::STATUS_RUN && status <= CTalivenCaret::STATUS_EXIT;
-    };
-    if (game.caret.file.empty() || !known(game.caret.status) || !known(game.caret.previousStatus)) {
+    // no save holds (one the interpreter does not have, the rebuilding, the end) it would hold the
+    // game still for good or end it.
+    if (game.caret.file.empty()) {
         return false;
+    }
+    game.callStack.push_back(game.caret);
+    for (const CTalivenCaret& saved : game.callStack) {
+        if (!CTalivenCaret::IsSavedStatus(saved.status) || !CTalivenCaret::IsSavedStatus(saved.previousStatus)) {
+            return false;
+        }
     }
     archive.ReadVariablesObject(variables, 30);
     CBackLog backLog(owner);
@@ -466,9 +470,9 @@ void CSaveData::ReadGameState(CSerializer& archive)
 
     ReadSavedFields(archive, t, *this);
     t.RefuseRestoredActions();
-    if (t.caret.status == CTaliven::STATUS_WAIT) {
-        // The wait's flags and player are not saved, so a loaded game would wait forever.
-        t.caret.SetStatus(CTaliven::STATUS_RUN);
+    t.caret.SettleLoaded();
+    for (CTaliven::CCaret& saved : t.callStack) {
+        saved.SettleLoaded();
     }
 
     auto fresh = std::make_unique<CTalivenVariables>();

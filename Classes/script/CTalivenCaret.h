@@ -56,6 +56,13 @@ public:
     }
     // A timed wait or a text wait is pending.
     bool IsWaitPending() const { return waitUntil != 0 || waitReveal || waitClear; }
+    // Whether a save may hold the status: none is written while a game is rebuilt or once it ended.
+    static bool IsSavedStatus(int32_t value) { return value >= STATUS_RUN && value <= STATUS_RESERVED; }
+    // A caret just read from a save: a status that needs what no save holds (the sound, movie or
+    // tween of a wait, a transition, the hidden windows, the backlog's reader, a movie, a request,
+    // a dialog, Lua's own state) would never be left, so it goes on running. Click waits and
+    // stops stand.
+    void SettleLoaded();
 
     // A caret saved in a wait reads back running with the waited status as its previous one; one
     // saved in a modal status reads back in the status it came from. The wait time is never written.

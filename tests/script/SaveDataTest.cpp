@@ -386,6 +386,55 @@ TEST_F(SaveAndLoad, AGameSavedInATimedWaitRunsOn) {
   }
 }
 
+TEST_F(SaveAndLoad, StatusesNeedingWhatNoSaveHoldsRunOnAndTheRebuildAndTheEndAreRefused) {
+  // Statuses as an older engine wrote them, where a status could be its own previous one, on the
+  // caret or on the call stack below it.
+  using S = CTaliven::STATUS;
+  struct Case {
+    S status;
+    bool onStack;
+    const char* out;  // after the load and a frame; nullptr: refused
+  };
+  const Case cases[] = {
+      {S::STATUS_SKIPPABLE_WAIT, false, "xon"}, {S::STATUS_WAIT, false, "xon"},
+      {S::STATUS_HIDE, false, "xon"},           {S::STATUS_BACKLOG, false, "xon"},
+      {S::STATUS_VIDEO, false, "xon"},          {S::STATUS_HTTP, false, "xon"},
+      {S::STATUS_DIALOG, false, "xon"},         {S::STATUS_RESERVED, false, "xon"},
+      {S::STATUS_DIALOG, true, "xbackon"},      {S::STATUS_HTTP, true, "xbackon"},
+      {S::STATUS_STOP, false, "x"},             {S::STATUS_STOP, true, "xback"},
+      {S::STATUS_RESTORE, false, nullptr},      {S::STATUS_EXIT, false, nullptr},
+      {S::STATUS_RESTORE, true, nullptr},       {S::STATUS_EXIT, true, nullptr},
+  };
+  files["main.iet"] = "[var name=out data=x][stop]\n[var name=out data=\"$out + 'on'\"][stop]\n"
+                      "*sub\n[var name=out data=\"$out + 'back'\"][return]\n";
+  for (const Case& c : cases) {
+    const std::string what = std::to_string(c.status) + (c.onStack ? " on the stack" : "");
+    Restart();
+    Frame(1000);
+    ASSERT_EQ(T().caret.index, 2);
+    CTaliven::CCaret held = T().caret;
+    held.status = held.previousStatus = c.status;
+    if (c.onStack) {
+      ASSERT_FALSE(T().Jump("", "sub"));
+      T().callStack.push_back(held);
+    } else {
+      T().caret = held;
+    }
+    T().saveData->Save("held.dat", false);
+    Restart();
+    TakeLog();
+    ASSERT_EQ(T().saveData->Load("held.dat"), c.out ? 0 : 1) << what;
+    if (!c.out) {
+      EXPECT_NE(TakeLog().find("held.dat: the save file is damaged and was not loaded"), std::string::npos) << what;
+      continue;
+    }
+    Frame(2000);
+    Frame(2016);
+    EXPECT_EQ(Var("out"), c.out) << what;
+    EXPECT_EQ(Status(), CTaliven::STATUS_STOP) << what;
+  }
+}
+
 TEST_F(SaveAndLoad, OnlyRecordingTagsAreReplayed) {
   files["main.iet"] = "[stop]";
   ASSERT_FALSE(Boot());
