@@ -152,7 +152,8 @@ void CTaliven::RunStatusLoop(uint32_t now)
                     }
                     continue;
                 }
-                const CScriptBlock& block = *file->second[caret.index];
+                CScriptBlock block = *file->second[caret.index];
+                bool unread = false;
                 if (readTracking && block.name != "alreadyread") {
                     auto& read = readBlocks[caret.file];
                     if (read.count(caret.index)) {
@@ -161,9 +162,7 @@ void CTaliven::RunStatusLoop(uint32_t now)
                             currentBlockRead = true;
                         }
                     } else {
-                        if (!skipUnread) {
-                            SetCommandSkip(false, false);
-                        }
+                        unread = true;
                         read.insert(caret.index);
                         if (currentBlockRead) {
                             variables->SetInt("s.status.alreadyread", 0);
@@ -171,8 +170,13 @@ void CTaliven::RunStatusLoop(uint32_t now)
                         }
                     }
                 }
+                // The block is taken before skipping stops: the out-of-skip event may call or
+                // jump, and its caret must not be the one that moves past the block.
                 ++caret.index;
-                Dispatch(block, false);
+                if (unread && !skipUnread) {
+                    SetCommandSkip(false, false);
+                }
+                Dispatch(std::move(block), false);
             }
             const STATUS status = caret.GetStatus();
             if (status == STATUS_EXIT) {

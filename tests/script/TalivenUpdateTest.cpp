@@ -4,6 +4,8 @@
 #include "script/CBackLog.h"
 #include "tests/support/Movies.h"
 
+#include <sstream>
+
 namespace taliven::testing {
 namespace {
 
@@ -146,6 +148,34 @@ TEST_F(Update, CommandSkipPassesReadBlocksAndStopsAtTheFirstUnreadOne) {
   EXPECT_EQ(Var("s.status.alreadyread"), "0");
   EXPECT_EQ(T().saveData->systemSaves, saves + 1);  // only the wait entered without skipping saved
   EXPECT_EQ(T().readBlocks["main.iet"].count(2), 1u);
+}
+
+TEST_F(Update, TheOutOfSkipEventRunsOnceAfterTheUnreadBlockThatStoppedSkipping) {
+  // The unread block runs first, where skipping stopped; then the event's own blocks; then what
+  // follows the block, unless the event jumped away.
+  const std::pair<const char*, const char*> cases[] = {
+      {"call=1 label=called", "A out1 out2 B"},
+      {"label=jumped", "A out1 out2"},
+      {"handler=debugprint data=H", "A H B"},
+  };
+  for (const auto& [action, printed] : cases) {
+    files["main.iet"] = std::string("[setoncommandskipout ") + action +
+                        "]\n[exec command=skip]\n[debugprint data=A]\n[debugprint data=B]\n[stop]\n"
+                        "*called\n[debugprint data=out1]\n[debugprint data=out2]\n[return]\n"
+                        "*jumped\n[debugprint data=out1]\n[debugprint data=out2]\n[stop]\n";
+    ASSERT_FALSE(Boot());
+    Quiet(0);
+    Frame(100);
+    std::string words;
+    std::istringstream lines(TakeLog());
+    for (std::string line; std::getline(lines, line);) {
+      words += (words.empty() ? "" : " ") + line.substr(line.rfind(' ') + 1);
+    }
+    EXPECT_EQ(words, printed) << action;
+    EXPECT_FALSE(T().commandSkip) << action;
+    EXPECT_EQ(Status(), CTaliven::STATUS_STOP) << action;
+    EXPECT_TRUE(T().callStack.empty()) << action;
+  }
 }
 
 TEST_F(Update, EnteringWaitsSavesUnlessSkippingAndNothingChangesWhileRestoring) {
