@@ -132,6 +132,24 @@ TEST_F(FlowTags, WaitKinds) {
   T().SetCommandSkip(true, false);
   Frame(1000);
   EXPECT_EQ(Var("out"), "skipped");
+
+  // While skipping, a wait for the reveal reveals with the layer's list all the same; a click
+  // wait shows its text at once.
+  files["main.iet"] = "[scetween type=in mode=add param=alpha diff=-255 time=1000][print data=abc]"
+                      "[wait scenario=1][var name=out data=revealed][print data=def][@][stop]";
+  ASSERT_FALSE(Boot());
+  T().skipUnread = true;
+  T().SetCommandSkip(true, false);
+  Frame(1000);
+  Frame(1016);
+  EXPECT_EQ(Status(), CTaliven::STATUS_WAIT);
+  EXPECT_FALSE(T().stage->GetMessageRenderer().IsRevealDone());
+  T().stage->GetMessageRenderer().StopTweens();
+  Frame(1032);
+  EXPECT_EQ(Var("out"), "revealed");
+  Frame(1048);
+  EXPECT_EQ(Status(), CTaliven::STATUS_STOP);
+  EXPECT_TRUE(T().stage->GetMessageRenderer().IsRevealDone());
 }
 
 TEST_F(FlowTags, ClickWaitAndStop) {
