@@ -20,6 +20,14 @@ const std::set<std::string> kLayerTags = {"lyc", "lyprop", "lyevent", "lydrag", 
 const std::set<std::string> kMusicTags = {"splay", "sfadein", "sxfade"};
 const std::set<std::string> kSoundTags = {"seplay", "sefadein"};
 
+void NoteName(std::vector<std::string>& names, const std::string& name)
+{
+    if (names.size() >= CSaveData::kRecentNames) {
+        names.erase(names.begin());
+    }
+    names.push_back(name);
+}
+
 bool IsLayerTag(const std::string& name)
 {
     // A removal of a layer event replays after the settings before it, so the handler ends cleared.
@@ -40,7 +48,7 @@ CSaveData::CSaveData(CTaliven& owner) : owner(owner)
 
 int CSaveData::Load(const std::string& file)
 {
-    loads.push_back(file);
+    NoteName(loads, file);
     if (!CSaveFile::IsContainedName(file)) {
         owner.Log(1, "%s: save name leaves the save folder", file.c_str());
         return 1;
@@ -84,7 +92,7 @@ int CSaveData::Load(const std::string& file)
 
 bool CSaveData::Save(const std::string& file, bool includeBacklog)
 {
-    saves.push_back(file);
+    NoteName(saves, file);
     lastSaveHadBacklog = includeBacklog;
     CSerializer archive;
     WriteGameState(archive, includeBacklog);

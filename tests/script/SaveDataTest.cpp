@@ -159,6 +159,22 @@ TEST_F(SaveData, SystemDataIsWrittenWhenItChanged) {
   EXPECT_EQ(T().readBlocks["main.iet"], (std::unordered_set<int>{0, 4}));
 }
 
+TEST_F(SaveData, OnlyTheLatestSaveAndLoadNamesAreKept) {
+  // Autosave mode 2 saves at every click wait of a game that may run for days.
+  T().autosaveMode = 2;
+  const size_t kept = CSaveData::kRecentNames;
+  for (size_t i = 0; i < kept * 4; ++i) {
+    T().ChangeStatus(CTaliven::STATUS_RUN);
+    T().ChangeStatus(CTaliven::STATUS_CLICK_WAIT);
+    T().saveData->Load("none" + std::to_string(i) + ".dat");
+  }
+  ASSERT_EQ(T().saveData->saves.size(), kept);
+  EXPECT_EQ(T().saveData->saves.back(), "autosave.dat");
+  ASSERT_EQ(T().saveData->loads.size(), kept);
+  EXPECT_EQ(T().saveData->loads.front(), "none" + std::to_string(kept * 3) + ".dat");
+  EXPECT_EQ(T().saveData->loads.back(), "none" + std::to_string(kept * 4 - 1) + ".dat");
+}
+
 TEST_F(SaveData, AFailingHookIsLoggedOnceAndSwitchedOff) {
   T().onSaveHook = "noSuchFunction";
   TakeLog();
