@@ -272,8 +272,20 @@ void CTaliven::RunStatusLoop(uint32_t now)
 
 bool CTaliven::RunInteractiveChecks(bool& done, bool& nextPass)
 {
-    for (const auto& [code, block] : keyEvents) {
-        if (input && input->IsDecide(code) && !RunEventAction(block)) {
+    // A handler may bind or remove keys while it starts (the Lua of a file its jump loads), so the
+    // walk goes over the codes as they were and runs a copy of each block still bound.
+    std::vector<int> codes;
+    codes.reserve(keyEvents.size());
+    for (const auto& entry : keyEvents) {
+        codes.push_back(entry.first);
+    }
+    for (int code : codes) {
+        auto found = keyEvents.find(code);
+        if (found == keyEvents.end() || !input || !input->IsDecide(code)) {
+            continue;
+        }
+        const CScriptBlock block = found->second;
+        if (!RunEventAction(block)) {
             done = true;
             return true;
         }

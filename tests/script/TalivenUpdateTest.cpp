@@ -336,6 +336,25 @@ TEST_F(Update, KeyEventsAndDirectionChangesRunTheirHandlers) {
   EXPECT_EQ(Var("t.key"), "2");
 }
 
+TEST_F(Update, AKeyHandlerMayRemoveItsOwnKeyWhileItStarts) {
+  // The file the handler jumps to removes the key and binds another one as it loads.
+  files["main.iet"] = "[lua]function keep(lua) ENGINE = lua end[/lua][calllua function=keep]"
+                      "[setonpush key=65 file=k.iet handler=debugprint data=first][stop]\n";
+  files["k.iet"] = "[lua]ENGINE:tag({'delonpush', key = 65})"
+                   "ENGINE:tag({'setonpush', key = 66, handler = 'debugprint', data = 'second'})[/lua][stop]\n";
+  ASSERT_FALSE(Boot());
+  Quiet(0);
+  Frame(100);
+  Frame(116, {65});
+  Frame(132);
+  const std::string log = TakeLog();
+  EXPECT_NE(log.find("debugprint first"), std::string::npos) << log;
+  EXPECT_EQ(log.find("second"), std::string::npos) << log;
+  EXPECT_EQ(T().caret.file, "k.iet");
+  EXPECT_EQ(T().keyEvents.count(65), 0u);
+  EXPECT_EQ(T().keyEvents.count(66), 1u);
+}
+
 TEST_F(Update, SkippingCutsTransitionsAndVideos) {
   files["main.iet"] = "[stop]\n";
   ASSERT_FALSE(Boot());
