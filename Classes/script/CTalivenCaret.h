@@ -38,8 +38,8 @@ public:
     ~CTalivenCaret() override = default;
 
     STATUS GetStatus() const { return status; }
-    // The status pair moves on; no side effect. The status it has already leaves the pair as it
-    // is: a status that were its own previous one could never be left by going back.
+    // The status pair moves on; no side effect. Setting the status it has already leaves the pair
+    // as it is: a status that was its own previous one could never be left by going back.
     void SetStatus(STATUS value)
     {
         if (value == status) {
@@ -48,7 +48,8 @@ public:
         previousStatus = status;
         status = value;
     }
-    // Back to the status before. The one before that is not kept, so going back once more runs.
+    // Back to the status before. What came before that is not known: running, so that going back
+    // once more leaves the status too.
     void RestoreStatus()
     {
         status = previousStatus;
