@@ -96,7 +96,7 @@ bool RunVarEnvironmentQuery(CTaliven& interpreter, const std::string& function, 
         variables.SetInt(name, found ? 1 : 0);
     } else if (function == "file_update_time") {
         if (IsRefusedName(interpreter, function, block, file) ||
-            variables.FormatFileUpdateTime(name, file, Attribute(block, "format"))) {
+            variables.FormatFileUpdateTime(name, file, Attribute(block, "format"), interpreter.charset)) {
             variables.SetString(name, Attribute(block, "noexist"));
         }
     } else if (function == "file_crc") {
