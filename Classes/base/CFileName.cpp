@@ -98,6 +98,13 @@ std::vector<std::string> CFileName::GetComponents() const
     return components;
 }
 
+std::string CFileName::Join(const std::string& name) const
+{
+    if (path.empty() || GetFileName().empty())
+        return path + name;
+    return path + separator + name;
+}
+
 bool CFileName::IsContained(const std::string& name)
 {
     if (name.empty() || name[0] == '/' || name[0] == '\\' || name.find(':') != std::string::npos)

@@ -38,6 +38,9 @@ public:
     // The parts between separators, in order: k separators give k + 1 parts (a leading separator
     // gives an empty first part).
     std::vector<std::string> GetComponents() const;
+    // The path followed by name, with one separator between them unless the path is empty or
+    // already ends in one (a Shift_JIS trail byte 0x5C at its end is no separator).
+    std::string Join(const std::string& name) const;
 
     // True when a name from a script or a file stays inside the folder it is joined to: not empty,
     // no leading "\\" or "/", no ":" (drives, streams), no ".." between separators.

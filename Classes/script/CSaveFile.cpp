@@ -23,11 +23,8 @@ std::string CSaveFile::PathInSaveFolder(const std::string& name)
 {
     std::string folder;
     CDynamicVariables::GetInstance()->TryGetString("SaveDataPath", folder);
-    if (folder.empty()) {
-        return name;
-    }
-    const char last = folder.back();
-    return folder + (last == '\\' || last == '/' ? "" : "\\") + name;
+    std::replace(folder.begin(), folder.end(), '/', '\\');
+    return CFileName(folder).Join(name);
 }
 
 namespace {

@@ -258,6 +258,8 @@ TEST(OsLibraryTest, LoadsAndFindsExports)
     EXPECT_EQ(os::FindLibrarySymbol(library, "Missing"), nullptr);
     os::FreeLibrary(library);
     EXPECT_EQ(os::LoadLibrary(os::EnginePathOf(TALIVEN_TEST_PLUGIN_DIR "/absent.so")), nullptr);
+    // A name that does not convert loads nothing: above all not the program itself.
+    EXPECT_EQ(os::LoadLibrary("plugin\xFF.so"), nullptr);
     EXPECT_EQ(os::FindLibrarySymbol(nullptr, "Echo"), nullptr);
     os::FreeLibrary(nullptr);
 }
