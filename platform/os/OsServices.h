@@ -73,7 +73,7 @@ bool IsConvertibleName(const std::string& enginePath);
 std::string EnginePathOf(const std::string& nativePath);
 // How many bytes at the start of an engine path are the system's own: the longest run of whole
 // components it shares with a remembered folder of the system. 0 for every other path. Walk these
-// bytes as UTF-8, never by the game's lead-byte rule.
+// bytes as the system does (a separator byte is a separator), never by the game's lead-byte rule.
 size_t SystemBytesLength(const std::string& enginePath);
 // The path as text of the game's charset, to be shown: the system's bytes at its start converted
 // character by character, "?" standing for each one the charset lacks.

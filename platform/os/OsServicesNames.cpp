@@ -46,11 +46,7 @@ bool ToSystemText(const std::string& text, std::string& out)
 bool ToGameText(const std::string& text, std::string& out)
 {
     if (Rules().charset == NameCharset::Utf8) {
-        if (!IsWellFormedUtf8(text)) {
-            return false;
-        }
-        out = text;
-        return true;
+        return ToSystemText(text, out); // the same text both ways
     }
     std::string converted;
     std::string back;
