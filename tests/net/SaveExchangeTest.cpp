@@ -131,6 +131,18 @@ TEST_F(SaveExchange, JapaneseNamesDownloadAndUploadUnderTheirUtf8NamesInBothChar
   }
 }
 
+TEST_F(SaveExchange, ATagWhoseNameDoesNotConvertAsksNoServer) {
+  server.Write("info.reply", "OK,0");
+  files["main.iet"] = "[unison file=\"a\x81.dat\" server=\"" + peer.Url("/unison/x") + "\"][stop]";
+  ASSERT_FALSE(Boot());
+  Quiet(1);
+  TakeLog();
+  Frame(1000);
+  EXPECT_EQ(TakeLog(), Message("%s(%d): [%s %s=\"%s\"] ファイル名をシステムの文字コードに変換できません。", "main.iet", 1,
+                               "unison", "file", "a\x81.dat"));
+  EXPECT_FALSE(std::filesystem::exists(server.path / "info.query"));
+}
+
 TEST_F(SaveExchange, AServerThatNeverAnswersEndsAtTheTimeLimit) {
   os::SetManualClock(true, 5000);  // each 1 ms wait of the exchange moves the clock
   EXPECT_EQ(Unison("slot.dat", peer.Url("/silent")), Text("サーバとの通信中に問題が発生しました"));
