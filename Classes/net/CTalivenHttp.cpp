@@ -23,10 +23,12 @@ const char* const kSendFailed = "サーバとの通信に失敗しました";
 const char* const kReceiveFailed = "サーバからの受信に失敗しました";
 const char* const kMissingFile = "httppostタグ %sパラメータで指定されたファイルが見つかりません。";
 const char* const kMissingValue = "httppostタグ %sパラメータに対応する %sパラメータまたは %sパラメータがありません。";
+const char* const kBusy = "前のリクエストがまだ終わっていません";
 const char* const kBadFileName = "%s(%d): [%s filename=\"%s\"] ゲームフォルダの外には書き込めません。";
 
 constexpr int kErrorNotHttp = 101;
 constexpr int kErrorBadFileName = 104;
+constexpr int kErrorBusy = 105;
 
 std::string Numbered(const char* key, int n) { return key + std::to_string(n); }
 
@@ -181,15 +183,27 @@ bool CTalivenHttp::Poll()
     return false;
 }
 
+void CTalivenHttp::StoreResult(const CScriptBlock& tag, int code, const std::string& text, int number, int error)
+{
+    core.variables->SetInt(Attribute(tag, "varname_code"), code);
+    if (code < 0) {
+        core.variables->SetString(Attribute(tag, "varname_data"),
+                                  text + "(" + std::to_string(number) + "," + std::to_string(error) + ")");
+    } else {
+        core.variables->SetString(Attribute(tag, "varname_data"), text);
+    }
+}
+
+std::string CTalivenHttp::Refuse(const CScriptBlock& tag)
+{
+    const std::string text = core.Localize(kBusy);
+    StoreResult(tag, -1, text, kErrorBusy, 0);
+    return text;
+}
+
 void CTalivenHttp::SetResult(int code, const std::string& text)
 {
-    core.variables->SetInt(Attribute(block, "varname_code"), code);
-    if (code < 0) {
-        core.variables->SetString(Attribute(block, "varname_data"),
-                                  text + "(" + std::to_string(errorNumber) + "," + std::to_string(socketError) + ")");
-    } else {
-        core.variables->SetString(Attribute(block, "varname_data"), text);
-    }
+    StoreResult(block, code, text, errorNumber, socketError);
     const CScriptBlock done = block;
     block = CScriptBlock();
     core.RunHandler(done);

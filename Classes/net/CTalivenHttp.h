@@ -28,6 +28,9 @@ public:
     bool Poll();
     // Stores the result in the tag's variables and runs its completion handler.
     void SetResult(int code, const std::string& text);
+    // The result of a tag that came while a request runs: its variables get the refusal at once,
+    // and neither the running request nor the script position change. Answers the refusal's text.
+    std::string Refuse(const CScriptBlock& tag);
     // Drops a running request without a result (a reset or a load).
     void Cancel();
     bool IsRunning() const { return socket != nullptr; }
@@ -35,6 +38,7 @@ public:
 private:
     bool StartPost(const std::string& target, std::map<std::string, std::string>& headers);
     void Fail(int code, const char* message);
+    void StoreResult(const CScriptBlock& tag, int code, const std::string& text, int number, int error);
 
     CTaliven& core;
     std::shared_ptr<CHttpSocket> socket;

@@ -20,6 +20,14 @@ const std::set<std::string> kLayerTags = {"lyc", "lyprop", "lyevent", "lydrag", 
 const std::set<std::string> kMusicTags = {"splay", "sfadein", "sxfade"};
 const std::set<std::string> kSoundTags = {"seplay", "sefadein"};
 
+void NoteName(std::vector<std::string>& names, const std::string& name)
+{
+    if (names.size() >= CSaveData::kRecentNames) {
+        names.erase(names.begin());
+    }
+    names.push_back(name);
+}
+
 bool IsLayerTag(const std::string& name)
 {
     // A removal of a layer event replays after the settings before it, so the handler ends cleared.
@@ -40,7 +48,7 @@ CSaveData::CSaveData(CTaliven& owner) : owner(owner)
 
 int CSaveData::Load(const std::string& file)
 {
-    loads.push_back(file);
+    NoteName(loads, file);
     if (!CSaveFile::IsContainedName(file)) {
         owner.Log(1, "%s: save name leaves the save folder", file.c_str());
         return 1;
@@ -84,7 +92,7 @@ int CSaveData::Load(const std::string& file)
 
 bool CSaveData::Save(const std::string& file, bool includeBacklog)
 {
-    saves.push_back(file);
+    NoteName(saves, file);
     lastSaveHadBacklog = includeBacklog;
     CSerializer archive;
     WriteGameState(archive, includeBacklog);
@@ -443,12 +451,16 @@ bool CSaveData::IsIntact(char kind, const unsigned char* bytes, uint32_t size)
     CScratchRecords records;
     ReadSavedFields(archive, game, records);
     // Without its script position a save would restart the game from the boot script; in a status
-    // the interpreter does not have it would hold the game still for good.
-    const auto known = [](CTalivenCaret::STATUS status) {
-        return status >= CTalivenCaret::STATUS_RUN && status <= CTalivenCaret::STATUS_EXIT;
-    };
-    if (game.caret.file.empty() || !known(game.caret.status) || !known(game.caret.previousStatus)) {
+    // no save holds (one the interpreter does not have, the rebuilding, the end) it would hold the
+    // game still for good or end it.
+    if (game.caret.file.empty()) {
         return false;
+    }
+    game.callStack.push_back(game.caret);
+    for (const CTalivenCaret& saved : game.callStack) {
+        if (!CTalivenCaret::IsSavedStatus(saved.status) || !CTalivenCaret::IsSavedStatus(saved.previousStatus)) {
+            return false;
+        }
     }
     archive.ReadVariablesObject(variables, 30);
     CBackLog backLog(owner);
@@ -466,9 +478,9 @@ void CSaveData::ReadGameState(CSerializer& archive)
 
     ReadSavedFields(archive, t, *this);
     t.RefuseRestoredActions();
-    if (t.caret.status == CTaliven::STATUS_WAIT) {
-        // The wait's flags and player are not saved, so a loaded game would wait forever.
-        t.caret.SetStatus(CTaliven::STATUS_RUN);
+    t.caret.SettleLoaded();
+    for (CTaliven::CCaret& saved : t.callStack) {
+        saved.SettleLoaded();
     }
 
     auto fresh = std::make_unique<CTalivenVariables>();

@@ -67,7 +67,9 @@ public:
     CScriptBlock musicRecord;
     uint32_t loadedVersion = 0;
 
-    // How often each entry point ran, for diagnostics.
+    // How often each entry point ran, for diagnostics, and the names of the latest game saves and
+    // loads, oldest first: at most kRecentNames each, as autosaves come with every click wait.
+    static constexpr size_t kRecentNames = 16;
     int systemSaves = 0;
     int forcedSystemSaves = 0;
     std::vector<std::string> saves;

@@ -44,6 +44,7 @@ class CLinkableTextRenderer;
 class CTalivenHttp;
 class CServerSocket;
 class CDebugActorFactory;
+template <typename T> class TTween;
 
 // The scenario interpreter: loads scenario files, runs their blocks frame by frame through its
 // status machine, dispatches tags to their handlers or to macros, and owns every long-lived object
@@ -69,6 +70,9 @@ public:
     // Calls, macros and handlers nest this deep at most; a deeper one fails like a call of a
     // missing label, so endless recursion cannot take all memory.
     static constexpr size_t kMaxCallDepth = 65536;
+    // Tags that run tags at once (the tag tag, Lua's tag, the tag filter, calllua) nest on the
+    // machine stack: this deep at most, far below what the stack holds, also under the sanitizers.
+    static constexpr int kMaxDispatchDepth = 128;
     // Event actions held back by a modal status, at most; beyond it the oldest pointer-motion
     // entries (rollover, rollout, drag) make room first.
     static constexpr size_t kMaxDeferredEvents = 64;
@@ -141,6 +145,9 @@ public:
     void ShowLayer(const std::string& name);
     void HideLayer(const std::string& name);
     void SkipTransition();
+    // The end of the transition tween `id`: only the running transition's own tween ends the
+    // transition and resumes the caret that waits for it, wherever that caret is.
+    void OnTransitionEnd(unsigned id);
     void StopSoundEffect(const std::string& id);
     // Plays the voice of a voice block shown again from the backlog, under the block's id like a
     // sound effect, and records nothing: the dispatcher's restoring flag keeps voice silent there.
@@ -418,6 +425,11 @@ private:
     void TagTweenSetEnd(CScriptBlock& block, bool restoring);
     // Starts waiting in this caret until nothing holds `life` any more.
     void WaitForTween(std::weak_ptr<const void> life);
+    // Registers the tween of a new screen transition, stopping the one that still runs.
+    void StartTransitionTween(TTween<int>* tween);
+    // Stops the running transition's tween; the caret that waited for it goes back to its status.
+    void StopTransitionTween();
+    void ReleaseTransitionWaiter(unsigned id);
     // Layer and system event tags.
     void TagLayerEvent(CScriptBlock& block, bool restoring);
     void TagSetOn(CScriptBlock& block, bool restoring);
@@ -443,6 +455,8 @@ private:
 
     CGameWindow& window;
     ScriptReader scriptReader;
+    // Dispatches in progress, one inside the other.
+    int dispatchDepth = 0;
 };
 
 } // namespace taliven

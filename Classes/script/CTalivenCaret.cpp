@@ -24,6 +24,19 @@ void CTalivenCaret::Write(CSerializer& archive)
     archive.WriteByte(noGlyph, 7);
 }
 
+void CTalivenCaret::SettleLoaded()
+{
+    const auto stands = [](STATUS value) {
+        return value == STATUS_RUN || value == STATUS_CLICK_WAIT || value == STATUS_STOP;
+    };
+    if (!stands(status)) {
+        status = STATUS_RUN;
+    }
+    if (!stands(previousStatus)) {
+        previousStatus = STATUS_RUN;
+    }
+}
+
 void CTalivenCaret::Read(CSerializer& archive)
 {
     int32_t value = status;

@@ -29,6 +29,16 @@ void CTaliven::Dispatch(CScriptBlock block, bool restoring)
     if (block.name.empty()) {
         return;
     }
+    if (dispatchDepth >= kMaxDispatchDepth) {
+        Log(1, Localize("%s(%d): [%s] タグの入れ子が深すぎるため実行できません（%d段まで）。").c_str(), caret.file.c_str(),
+            block.line, block.name.c_str(), kMaxDispatchDepth);
+        return;
+    }
+    ++dispatchDepth;
+    struct CLeave {
+        int& depth;
+        ~CLeave() { --depth; }
+    } leave{dispatchDepth};
     if (debugMode != 0 && debugLevel >= 3 && !restoring && !IsInternal(block.name)) {
         std::string echo;
         // The password of a save exchange and the values of request headers (credentials,

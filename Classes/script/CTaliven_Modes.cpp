@@ -169,6 +169,7 @@ void CTaliven::FadeLayer(const std::shared_ptr<CTalivenLayer>& layer, int from, 
 
 void CTaliven::SkipTransition()
 {
+    caret.waitTransition = 0;
     stage->EndTransition();
     ResumeStatus();
 }

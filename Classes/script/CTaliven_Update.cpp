@@ -152,7 +152,8 @@ void CTaliven::RunStatusLoop(uint32_t now)
                     }
                     continue;
                 }
-                const CScriptBlock& block = *file->second[caret.index];
+                CScriptBlock block = *file->second[caret.index];
+                bool unread = false;
                 if (readTracking && block.name != "alreadyread") {
                     auto& read = readBlocks[caret.file];
                     if (read.count(caret.index)) {
@@ -161,9 +162,7 @@ void CTaliven::RunStatusLoop(uint32_t now)
                             currentBlockRead = true;
                         }
                     } else {
-                        if (!skipUnread) {
-                            SetCommandSkip(false, false);
-                        }
+                        unread = true;
                         read.insert(caret.index);
                         if (currentBlockRead) {
                             variables->SetInt("s.status.alreadyread", 0);
@@ -171,8 +170,13 @@ void CTaliven::RunStatusLoop(uint32_t now)
                         }
                     }
                 }
+                // The block is taken before skipping stops: the out-of-skip event may call or
+                // jump, and its caret must not be the one that moves past the block.
                 ++caret.index;
-                Dispatch(block, false);
+                if (unread && !skipUnread) {
+                    SetCommandSkip(false, false);
+                }
+                Dispatch(std::move(block), false);
             }
             const STATUS status = caret.GetStatus();
             if (status == STATUS_EXIT) {
@@ -200,8 +204,12 @@ void CTaliven::RunStatusLoop(uint32_t now)
             break;
         case STATUS_SKIPPABLE_WAIT:
             if (keyConfig->IsDownEdge(ROLE_ADVANCE) || IsSkipping()) {
+                // The tween's end resumes the caret that waits for it; a wait whose transition
+                // is gone ends here.
                 FinishTween(transitionTween);
-                SkipTransition();
+                if (caret.GetStatus() == STATUS_SKIPPABLE_WAIT) {
+                    SkipTransition();
+                }
                 variables->SetInt("s.clickskip", 1);
             }
             done = true;
@@ -232,18 +240,21 @@ void CTaliven::RunStatusLoop(uint32_t now)
             done = true;
             break;
         }
-        case STATUS_VIDEO:
-            if (!stage->video->IsOpen()) {
-                ResumeStatus();
-            }
-            if ((videoSkipMode == 1 && (keyConfig->IsDownEdge(ROLE_ADVANCE) || IsSkipping())) ||
-                (videoSkipMode == 2 && keyConfig->IsDownEdge(ROLE_CANCEL))) {
+        case STATUS_VIDEO: {
+            const bool ended = !stage->video->IsOpen();
+            const bool skipped = (videoSkipMode == 1 && (keyConfig->IsDownEdge(ROLE_ADVANCE) || IsSkipping())) ||
+                                 (videoSkipMode == 2 && keyConfig->IsDownEdge(ROLE_CANCEL));
+            if (skipped) {
                 stage->video->Close();
-                ResumeStatus();
                 variables->SetInt("s.clickskip", 1);
+            }
+            // Once, though the video may end in the frame its skip key is pressed.
+            if (ended || skipped) {
+                ResumeStatus();
             }
             done = true;
             break;
+        }
         case STATUS_HTTP:
             if (http->Poll()) {
                 ResumeStatus();
@@ -261,8 +272,20 @@ void CTaliven::RunStatusLoop(uint32_t now)
 
 bool CTaliven::RunInteractiveChecks(bool& done, bool& nextPass)
 {
-    for (const auto& [code, block] : keyEvents) {
-        if (input && input->IsDecide(code) && !RunEventAction(block)) {
+    // A handler may bind or remove keys while it starts (the Lua of a file its jump loads), so the
+    // walk goes over the codes as they were and runs a copy of each block still bound.
+    std::vector<int> codes;
+    codes.reserve(keyEvents.size());
+    for (const auto& entry : keyEvents) {
+        codes.push_back(entry.first);
+    }
+    for (int code : codes) {
+        auto found = keyEvents.find(code);
+        if (found == keyEvents.end() || !input || !input->IsDecide(code)) {
+            continue;
+        }
+        const CScriptBlock block = found->second;
+        if (!RunEventAction(block)) {
             done = true;
             return true;
         }
@@ -448,6 +471,7 @@ void CTaliven::ChangeStatus(STATUS status)
         caret.waitUntil = 0;
         caret.waitReveal = caret.waitClear = caret.waitSound = caret.waitVideo = caret.waitTween = false;
         caret.waitTweenLife.reset();
+        caret.waitTransition = 0;
         HideClickGlyph();
     } else if (status == STATUS_CLICK_WAIT || status == STATUS_STOP) {
         if (!IsSkipping()) {

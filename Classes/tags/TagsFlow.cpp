@@ -25,10 +25,12 @@ uint32_t CTaliven::WaitTimeAfter(uint32_t milliseconds) const
     return when == 0 ? 1 : when;
 }
 
-void CTaliven::StartReveal(bool)
+void CTaliven::StartReveal(bool evenWhileSkipping)
 {
-    // The reveal list of the message layer, or none while skipping.
-    MessageRenderer().StartTweens(IsSkipping() ? emptySceTweens : sceInTweens[messageLayer], true);
+    // The reveal list of the message layer, or none while skipping unless the wait is for the
+    // reveal itself.
+    const bool shortened = IsSkipping() && !evenWhileSkipping;
+    MessageRenderer().StartTweens(shortened ? emptySceTweens : sceInTweens[messageLayer], true);
 }
 
 void CTaliven::TagGoto(CScriptBlock& block, bool)
@@ -168,11 +170,10 @@ void CTaliven::TagReset(CScriptBlock&, bool)
     Boot();
     stage->transitionMode = 1;
     CStage* screen = stage.get();
-    auto* fade = new TTween<int>([screen](int alpha) { screen->SetScreenAlpha(alpha); }, 0, 255, 1000, 0);
-    fade->SetCompletionHandler([this] { SkipTransition(); });
-    transitionTween = RegisterTween(fade);
+    StartTransitionTween(new TTween<int>([screen](int alpha) { screen->SetScreenAlpha(alpha); }, 0, 255, 1000, 0));
     stage->SetScreenAlpha(0);
     ChangeStatus(STATUS_SKIPPABLE_WAIT);
+    caret.waitTransition = transitionTween;
 }
 
 void CTaliven::TagMacroAdd(CScriptBlock& block, bool)

@@ -13,6 +13,9 @@ const char* const kTooWide = "%s(%d): このシナリオブロックは単体で
 const char* const kOverflow = "%s(%d): メッセージレイヤーがあふれました。(%s)";
 const char* const kRubyTwice = "%s(%d): [%s] rubyタグは二重にできません。";
 const char* const kRubyUnpaired = "%s(%d): [%s] 対になるrubyタグが見つかりません。";
+// Marks the /ruby that an overflow queued for the next page, whose ruby tag and base text stayed
+// in the record of the page before. Internal: scripts never write or see it.
+const char* const kCarriedRuby = "\x0B" "carried";
 
 } // namespace
 
@@ -130,10 +133,18 @@ void CTaliven::TagRubyEnd(CScriptBlock& block, bool restoring)
         LogOverflow(block, rubyBase.c_str());
         caret.queue.push_back(CScriptBlock("@"));
         caret.queue.push_back(CScriptBlock("rp"));
-        caret.queue.push_back(block);
+        CScriptBlock carried = block;
+        carried.attributes.insert_or_assign(kCarriedRuby, std::string("1"));
+        caret.queue.push_back(std::move(carried));
         return;
     }
     rubyOpen = false;
+    if (block.attributes.erase(kCarriedRuby) != 0) {
+        // The group opened on the page before: this page's record holds it whole, so that a
+        // loaded game shows it again.
+        RecordText(CScriptBlock("ruby", "text", rubyText, block.line), restoring);
+        RecordText(CScriptBlock("print", "data", rubyBase, block.line), restoring);
+    }
     RecordText(block, restoring);
 }
 

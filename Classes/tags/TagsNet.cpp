@@ -9,6 +9,14 @@ using tags::Attribute;
 
 void CTaliven::TagHttp(CScriptBlock& block, bool)
 {
+    if (http->IsRunning() || caret.GetStatus() == STATUS_HTTP) {
+        // One request at a time, until its wait has ended too: the status stays the first one's
+        // wait, which a second wait inside it could never leave, and a request started in the
+        // frame after the result would keep that wait from ending.
+        const std::string refusal = http->Refuse(block);
+        Log(1, "%s(%d): [%s] %s", caret.file.c_str(), block.line, block.name.c_str(), refusal.c_str());
+        return;
+    }
     ChangeStatus(STATUS_HTTP);
     variables->SetInt("s.http.cancel", 0);
     http->Start(block);

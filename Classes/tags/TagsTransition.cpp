@@ -30,17 +30,16 @@ void CTaliven::TagTrans(CScriptBlock& block, bool)
     const unsigned time = static_cast<unsigned>(std::max(0, Number(block, "time")));
     CStage* screen = stage.get();
     if (type == "0") {
+        StopTransitionTween();
         stage->EndTransition();
         ChangeStatus(STATUS_WAIT);
         caret.waitUntil = WaitTimeAfter(0);
         return;
     }
     if (type == "1") {
+        StartTransitionTween(new TTween<int>([screen](int alpha) { screen->SetScreenAlpha(alpha); }, 0, 255, time, 0));
         stage->transitionMode = CStage::TRANSITION_CROSSFADE;
-        auto* fade = new TTween<int>([screen](int alpha) { screen->SetScreenAlpha(alpha); }, 0, 255, time, 0);
-        transitionTween = RegisterTween(fade);
         stage->SetScreenAlpha(0);
-        fade->SetCompletionHandler([this] { SkipTransition(); });
     } else if (type == "2") {
         auto rule = std::make_shared<CSurface>();
         if (stage->loaders->LoadFile(rule.get(), Attribute(block, "rule"))) {
@@ -57,12 +56,11 @@ void CTaliven::TagTrans(CScriptBlock& block, bool)
             TileSurface(*stage->ruleSurface, *rule);
         }
         const int vague = std::clamp(Number(block, "vague"), -kMaxVague, kMaxVague);
+        StartTransitionTween(
+            new TTween<int>([screen](int value) { screen->SetThreshold(value); }, -vague, 255 + vague, time, 0));
         stage->transitionMode = CStage::TRANSITION_RULE;
         stage->vague = vague;
         stage->threshold = -vague;
-        auto* wipe = new TTween<int>([screen](int value) { screen->SetThreshold(value); }, -vague, 255 + vague, time, 0);
-        transitionTween = RegisterTween(wipe);
-        wipe->SetCompletionHandler([this] { SkipTransition(); });
     } else {
         return;
     }
@@ -74,6 +72,57 @@ void CTaliven::TagTrans(CScriptBlock& block, bool)
         ChangeStatus(IsSkipping() ? STATUS_SKIPPABLE_WAIT : STATUS_WAIT);
     } else {
         ChangeStatus(STATUS_SKIPPABLE_WAIT);
+    }
+    caret.waitTransition = transitionTween;
+}
+
+void CTaliven::StartTransitionTween(TTween<int>* tween)
+{
+    StopTransitionTween();
+    const unsigned id = RegisterTween(tween);
+    transitionTween = id;
+    tween->SetCompletionHandler([this, id] { OnTransitionEnd(id); });
+}
+
+void CTaliven::StopTransitionTween()
+{
+    if (transitionTween == 0) {
+        return;
+    }
+    const unsigned id = transitionTween;
+    transitionTween = 0;
+    StopTween(id);
+    // The mask of a rule transition would cover a crossfade that follows.
+    if (stage->transitionMode == CStage::TRANSITION_RULE) {
+        stage->screenLayer->SetMaskSurface(nullptr);
+    }
+    ReleaseTransitionWaiter(id);
+}
+
+void CTaliven::OnTransitionEnd(unsigned id)
+{
+    if (id != transitionTween) {
+        return;
+    }
+    transitionTween = 0;
+    stage->EndTransition();
+    ReleaseTransitionWaiter(id);
+}
+
+void CTaliven::ReleaseTransitionWaiter(unsigned id)
+{
+    if (caret.waitTransition == id) {
+        caret.waitTransition = 0;
+        ResumeStatus();
+        return;
+    }
+    // A handler called meanwhile runs above the waiting caret, in a status of its own.
+    for (CCaret& saved : callStack) {
+        if (saved.waitTransition == id) {
+            saved.waitTransition = 0;
+            saved.RestoreStatus();
+            return;
+        }
     }
 }
 

@@ -143,5 +143,44 @@ TEST_F(ScenarioHttp, ACancelEndsTheWaitWithoutResultAndAResetDropsTheRequest) {
   EXPECT_FALSE(T().http->IsRunning());
 }
 
+TEST_F(ScenarioHttp, ASecondRequestWhileOneRunsIsRefusedAndTheFirstWaitCanStillEnd) {
+  // Lua's frame hook asks again whenever the script's own request waits.
+  const std::string hook =
+      "[lua]function frame(lua) if lua:getScriptStatus() == 8 then "
+      "lua:tag({'httpget', url='" + peer.Url("/length?size=3") + "', varname_code='code2', varname_data='data2'}) "
+      "end end function hook(lua) lua:setEventHandler({onEnterFrame = 'frame'}) end[/lua]\n"
+      "[calllua function=hook]";
+  files["main.iet"] = hook + Tag("httpget", peer.Url("/silent?seconds=5")) + "[stop]\n*done\n[var name=after data=1][stop]\n";
+  ASSERT_FALSE(Boot());
+  Quiet(1);
+  Frame(now += 16);
+  ASSERT_EQ(Status(), CTaliven::STATUS_HTTP);
+  Frame(now += 16);
+  EXPECT_EQ(Status(), CTaliven::STATUS_HTTP);
+  EXPECT_EQ(T().caret.previousStatus, CTaliven::STATUS_RUN);
+  EXPECT_EQ(Var("code2"), "-1");
+  EXPECT_EQ(Var("data2"), T().Localize("前のリクエストがまだ終わっていません") + "(105,0)");
+  EXPECT_NE(TakeLog().find(T().Localize("[httpget] 前のリクエストがまだ終わっていません")), std::string::npos);
+  EXPECT_TRUE(T().http->IsRunning());
+  T().variables->SetInt("s.http.cancel", 1);
+  Frame(now += 16);
+  Frame(now += 16);
+  EXPECT_EQ(Status(), CTaliven::STATUS_STOP);
+  EXPECT_EQ(Var("after"), "");
+  EXPECT_EQ(T().variables->Find("code"), nullptr);
+
+  // A request that ends: its wait ends the frame after, though the hook asks in that frame too.
+  files["main.iet"] = hook + "[httpget url=\"" + peer.Url("/length?size=5") +
+                      "\" varname_code=code varname_data=data][var name=after data=1][stop]\n";
+  ASSERT_FALSE(Boot());
+  Frame(now += 16);
+  Settle();
+  EXPECT_EQ(Var("code"), "200");
+  EXPECT_EQ(Var("data"), "01234");
+  EXPECT_EQ(Var("after"), "1");
+  EXPECT_EQ(Status(), CTaliven::STATUS_STOP);
+  EXPECT_FALSE(T().http->IsRunning());
+}
+
 } // namespace
 } // namespace taliven::testing

@@ -170,6 +170,22 @@ TEST_F(SaveData, SystemDataIsWrittenWhenItChanged) {
   EXPECT_EQ(T().readBlocks["main.iet"], (std::unordered_set<int>{0, 4}));
 }
 
+TEST_F(SaveData, OnlyTheLatestSaveAndLoadNamesAreKept) {
+  // Autosave mode 2 saves at every click wait of a game that may run for days.
+  T().autosaveMode = 2;
+  const size_t kept = CSaveData::kRecentNames;
+  for (size_t i = 0; i < kept * 4; ++i) {
+    T().ChangeStatus(CTaliven::STATUS_RUN);
+    T().ChangeStatus(CTaliven::STATUS_CLICK_WAIT);
+    T().saveData->Load("none" + std::to_string(i) + ".dat");
+  }
+  ASSERT_EQ(T().saveData->saves.size(), kept);
+  EXPECT_EQ(T().saveData->saves.back(), "autosave.dat");
+  ASSERT_EQ(T().saveData->loads.size(), kept);
+  EXPECT_EQ(T().saveData->loads.front(), "none" + std::to_string(kept * 3) + ".dat");
+  EXPECT_EQ(T().saveData->loads.back(), "none" + std::to_string(kept * 4 - 1) + ".dat");
+}
+
 TEST_F(SaveData, AFailingHookIsLoggedOnceAndSwitchedOff) {
   T().onSaveHook = "noSuchFunction";
   TakeLog();
@@ -394,6 +410,55 @@ TEST_F(SaveAndLoad, AGameSavedInATimedWaitRunsOn) {
     ASSERT_EQ(T().saveData->Load(name), 0);
     Frame(2000);
     EXPECT_EQ(Var("out"), "done") << name;
+  }
+}
+
+TEST_F(SaveAndLoad, StatusesNeedingWhatNoSaveHoldsRunOnAndTheRebuildAndTheEndAreRefused) {
+  // Statuses as an older engine wrote them, where a status could be its own previous one, on the
+  // caret or on the call stack below it.
+  using S = CTaliven::STATUS;
+  struct Case {
+    S status;
+    bool onStack;
+    const char* out;  // after the load and a frame; nullptr: refused
+  };
+  const Case cases[] = {
+      {S::STATUS_SKIPPABLE_WAIT, false, "xon"}, {S::STATUS_WAIT, false, "xon"},
+      {S::STATUS_HIDE, false, "xon"},           {S::STATUS_BACKLOG, false, "xon"},
+      {S::STATUS_VIDEO, false, "xon"},          {S::STATUS_HTTP, false, "xon"},
+      {S::STATUS_DIALOG, false, "xon"},         {S::STATUS_RESERVED, false, "xon"},
+      {S::STATUS_DIALOG, true, "xbackon"},      {S::STATUS_HTTP, true, "xbackon"},
+      {S::STATUS_STOP, false, "x"},             {S::STATUS_STOP, true, "xback"},
+      {S::STATUS_RESTORE, false, nullptr},      {S::STATUS_EXIT, false, nullptr},
+      {S::STATUS_RESTORE, true, nullptr},       {S::STATUS_EXIT, true, nullptr},
+  };
+  files["main.iet"] = "[var name=out data=x][stop]\n[var name=out data=\"$out + 'on'\"][stop]\n"
+                      "*sub\n[var name=out data=\"$out + 'back'\"][return]\n";
+  for (const Case& c : cases) {
+    const std::string what = std::to_string(c.status) + (c.onStack ? " on the stack" : "");
+    Restart();
+    Frame(1000);
+    ASSERT_EQ(T().caret.index, 2);
+    CTaliven::CCaret held = T().caret;
+    held.status = held.previousStatus = c.status;
+    if (c.onStack) {
+      ASSERT_FALSE(T().Jump("", "sub"));
+      T().callStack.push_back(held);
+    } else {
+      T().caret = held;
+    }
+    T().saveData->Save("held.dat", false);
+    Restart();
+    TakeLog();
+    ASSERT_EQ(T().saveData->Load("held.dat"), c.out ? 0 : 1) << what;
+    if (!c.out) {
+      EXPECT_NE(TakeLog().find("held.dat: the save file is damaged and was not loaded"), std::string::npos) << what;
+      continue;
+    }
+    Frame(2000);
+    Frame(2016);
+    EXPECT_EQ(Var("out"), c.out) << what;
+    EXPECT_EQ(Status(), CTaliven::STATUS_STOP) << what;
   }
 }
 

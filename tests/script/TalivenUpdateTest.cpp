@@ -4,6 +4,8 @@
 #include "script/CBackLog.h"
 #include "tests/support/Movies.h"
 
+#include <sstream>
+
 namespace taliven::testing {
 namespace {
 
@@ -148,6 +150,34 @@ TEST_F(Update, CommandSkipPassesReadBlocksAndStopsAtTheFirstUnreadOne) {
   EXPECT_EQ(T().readBlocks["main.iet"].count(2), 1u);
 }
 
+TEST_F(Update, TheOutOfSkipEventRunsOnceAfterTheUnreadBlockThatStoppedSkipping) {
+  // The unread block runs first, where skipping stopped; then the event's own blocks; then what
+  // follows the block, unless the event jumped away.
+  const std::pair<const char*, const char*> cases[] = {
+      {"call=1 label=called", "A out1 out2 B"},
+      {"label=jumped", "A out1 out2"},
+      {"handler=debugprint data=H", "A H B"},
+  };
+  for (const auto& [action, printed] : cases) {
+    files["main.iet"] = std::string("[setoncommandskipout ") + action +
+                        "]\n[exec command=skip]\n[debugprint data=A]\n[debugprint data=B]\n[stop]\n"
+                        "*called\n[debugprint data=out1]\n[debugprint data=out2]\n[return]\n"
+                        "*jumped\n[debugprint data=out1]\n[debugprint data=out2]\n[stop]\n";
+    ASSERT_FALSE(Boot());
+    Quiet(0);
+    Frame(100);
+    std::string words;
+    std::istringstream lines(TakeLog());
+    for (std::string line; std::getline(lines, line);) {
+      words += (words.empty() ? "" : " ") + line.substr(line.rfind(' ') + 1);
+    }
+    EXPECT_EQ(words, printed) << action;
+    EXPECT_FALSE(T().commandSkip) << action;
+    EXPECT_EQ(Status(), CTaliven::STATUS_STOP) << action;
+    EXPECT_TRUE(T().callStack.empty()) << action;
+  }
+}
+
 TEST_F(Update, EnteringWaitsSavesUnlessSkippingAndNothingChangesWhileRestoring) {
   files["main.iet"] = "[stop]\n";
   ASSERT_FALSE(Boot());
@@ -263,6 +293,24 @@ TEST_F(Update, ModalStatusesEndOnTheirOwnSignals) {
   EXPECT_EQ(Status(), CTaliven::STATUS_STOP);
 }
 
+TEST_F(Update, NoModalStatusIsItsOwnPreviousStatus) {
+  files["main.iet"] = "[stop]\n";
+  ASSERT_FALSE(Boot());
+  Frame(100);
+  using S = CTaliven::STATUS;
+  // Entering a status twice keeps the one before it; going back from a status entered inside
+  // another leaves a status that a further going back still leaves.
+  T().ChangeStatus(S::STATUS_HTTP);
+  T().ChangeStatus(S::STATUS_HTTP);
+  EXPECT_EQ(T().caret.previousStatus, S::STATUS_STOP);
+  T().ChangeStatus(S::STATUS_DIALOG);
+  T().ResumeStatus();
+  EXPECT_EQ(Status(), S::STATUS_HTTP);
+  EXPECT_NE(T().caret.previousStatus, S::STATUS_HTTP);
+  T().ResumeStatus();
+  EXPECT_NE(Status(), S::STATUS_HTTP);
+}
+
 TEST_F(Update, KeyEventsAndDirectionChangesRunTheirHandlers) {
   files["main.iet"] = "[stop]\n*pressed\n[var name=t.key data=\"$t.key + 1\"]\n[stop]\n";
   ASSERT_FALSE(Boot());
@@ -286,6 +334,25 @@ TEST_F(Update, KeyEventsAndDirectionChangesRunTheirHandlers) {
   EXPECT_EQ(Var("s.status.screendirectionprevious"), "0");
   Frame(180);
   EXPECT_EQ(Var("t.key"), "2");
+}
+
+TEST_F(Update, AKeyHandlerMayRemoveItsOwnKeyWhileItStarts) {
+  // The file the handler jumps to removes the key and binds another one as it loads.
+  files["main.iet"] = "[lua]function keep(lua) ENGINE = lua end[/lua][calllua function=keep]"
+                      "[setonpush key=65 file=k.iet handler=debugprint data=first][stop]\n";
+  files["k.iet"] = "[lua]ENGINE:tag({'delonpush', key = 65})"
+                   "ENGINE:tag({'setonpush', key = 66, handler = 'debugprint', data = 'second'})[/lua][stop]\n";
+  ASSERT_FALSE(Boot());
+  Quiet(0);
+  Frame(100);
+  Frame(116, {65});
+  Frame(132);
+  const std::string log = TakeLog();
+  EXPECT_NE(log.find("debugprint first"), std::string::npos) << log;
+  EXPECT_EQ(log.find("second"), std::string::npos) << log;
+  EXPECT_EQ(T().caret.file, "k.iet");
+  EXPECT_EQ(T().keyEvents.count(65), 0u);
+  EXPECT_EQ(T().keyEvents.count(66), 1u);
 }
 
 TEST_F(Update, SkippingCutsTransitionsAndVideos) {

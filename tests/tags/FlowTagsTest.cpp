@@ -59,6 +59,27 @@ TEST_F(FlowTags, TagRunsTheTagWrittenInItsData) {
   EXPECT_EQ(Var("out"), "7");  // the built tag is dispatched like any other
 }
 
+TEST_F(FlowTags, TagsRunningTagsNestOnlySoDeepAndTheScriptGoesOn) {
+  // The tag tag running itself, and Lua's tag running a calllua of the same function: both nest on
+  // the machine stack.
+  files["main.iet"] =
+      "[lua]function again(lua) lua:tag({'calllua', ['function'] = 'again'}) end[/lua]\n"
+      "[var name=t.x data=\"tag,data,$t.x\"]\n[tag data=\"$t.x\"]\n[var name=out data=after]\n"
+      "[calllua function=again]\n[var name=out data=\"$out + 'lua'\"]\n"
+      "[tag data=\"var,name,t.y,data,1\"][stop]\n";
+  ASSERT_FALSE(Boot());
+  Quiet(1);
+  Frame(1000);
+  EXPECT_EQ(Var("out"), "afterlua");
+  EXPECT_EQ(Var("t.y"), "1");  // nothing of the depth is left over
+  EXPECT_EQ(Status(), CTaliven::STATUS_STOP);
+  const std::string log = TakeLog();
+  const std::string deep = Message("%s(%d): [%s] タグの入れ子が深すぎるため実行できません（%d段まで）。", "main.iet", 0,
+                                   "tag", CTaliven::kMaxDispatchDepth);
+  EXPECT_NE(log.find(deep), std::string::npos) << log;
+  EXPECT_EQ(log.find(deep), log.rfind(deep));  // once, at the innermost level
+}
+
 TEST_F(FlowTags, CallReturnAndTheirFailures) {
   EXPECT_EQ(Run("[call label=sub][var name=out data=\"$out + 'back'\"][stop]\n*sub\n[var name=out data=in][return]\n"),
             "inback");
@@ -111,6 +132,24 @@ TEST_F(FlowTags, WaitKinds) {
   T().SetCommandSkip(true, false);
   Frame(1000);
   EXPECT_EQ(Var("out"), "skipped");
+
+  // While skipping, a wait for the reveal reveals with the layer's list all the same; a click
+  // wait shows its text at once.
+  files["main.iet"] = "[scetween type=in mode=add param=alpha diff=-255 time=1000][print data=abc]"
+                      "[wait scenario=1][var name=out data=revealed][print data=def][@][stop]";
+  ASSERT_FALSE(Boot());
+  T().skipUnread = true;
+  T().SetCommandSkip(true, false);
+  Frame(1000);
+  Frame(1016);
+  EXPECT_EQ(Status(), CTaliven::STATUS_WAIT);
+  EXPECT_FALSE(T().stage->GetMessageRenderer().IsRevealDone());
+  T().stage->GetMessageRenderer().StopTweens();
+  Frame(1032);
+  EXPECT_EQ(Var("out"), "revealed");
+  Frame(1048);
+  EXPECT_EQ(Status(), CTaliven::STATUS_STOP);
+  EXPECT_TRUE(T().stage->GetMessageRenderer().IsRevealDone());
 }
 
 TEST_F(FlowTags, ClickWaitAndStop) {

@@ -155,5 +155,42 @@ TEST_F(MessageRestore, ALoadedPageShowsTheSameTextInTheSameFont)
     EXPECT_EQ(Renderer("").GetProperty().size, 20);
 }
 
+TEST_F(MessageRestore, ARubyGroupCarriedToTheNextPageComesBackWithIt)
+{
+    // The group does not fit after the first line: it is shown on the next page, after a click.
+    files["main.iet"] = "[font size=20 rubysize=8 width=100 height=36 left=0 top=0]あいうえ"
+                        "[ruby text=かんじ]漢字[/ruby][save file=slot.dat][stop]";
+    ASSERT_FALSE(Boot());
+    Frame(1000);
+    ASSERT_EQ(Status(), CTaliven::STATUS_CLICK_WAIT) << TakeLog();
+    ASSERT_EQ(Var("s.overflowed"), "1");
+    T().saveData->Save("wait.dat", false);
+    Frame(1016, {13});
+    Frame(1032);
+    ASSERT_EQ(Status(), CTaliven::STATUS_STOP) << TakeLog();
+    ASSERT_EQ(Renderer("").GetCharCount(), 5);  // two base characters and three of ruby
+    const std::string layout = Layout(Renderer(""));
+
+    Restart("[load file=slot.dat]");
+    Frame(1000);
+    EXPECT_EQ(Status(), CTaliven::STATUS_STOP);
+    EXPECT_EQ(Renderer("").GetCharCount(), 5);
+    EXPECT_EQ(Layout(Renderer("")), layout);
+    EXPECT_FALSE(T().rubyOpen);
+    EXPECT_EQ(TakeLog().find(T().Localize("対になるrubyタグが見つかりません。")), std::string::npos);
+
+    // Saved at the click before the next page, the group still comes to that page, and with it.
+    Restart("[load file=wait.dat]");
+    Frame(1000);
+    ASSERT_EQ(Status(), CTaliven::STATUS_CLICK_WAIT);
+    Frame(1016, {13});
+    Frame(1032);
+    ASSERT_EQ(Status(), CTaliven::STATUS_STOP);
+    EXPECT_EQ(Layout(Renderer("")), layout);
+    Restart("[load file=slot.dat]");
+    Frame(1000);
+    EXPECT_EQ(Layout(Renderer("")), layout);
+}
+
 } // namespace
 } // namespace taliven::testing

@@ -94,6 +94,49 @@ TEST_F(TransitionTags, InputChoosesWhetherTheTransitionCanBeCut)
     }
 }
 
+TEST_F(TransitionTags, ATransitionReplacedBeforeItsEndNeitherCutsTheNewOneNorResumesAnotherWait)
+{
+    // A tween's end action starts a second transition while the first, which no key may cut, runs.
+    struct Case {
+        const char* action;
+        const char* atTheEnd;  // "out" once the second transition has ended
+        const char* afterClick;
+    };
+    const Case cases[] = {
+        {"label=second", "xsecond", "xsecondclicked"},
+        {"call=1 label=sub", "xsubfirst", "xsubfirst"},
+    };
+    for (const Case& c : cases) {
+        files["main.iet"] = std::string("[var name=out data=x][lyc id=bg width=4 height=4 color=FF]\n"
+                                        "[lytween id=bg param=left from=0 to=10 time=100 ") +
+                            c.action +
+                            "]\n[trans type=1 time=1000 input=0]\n[var name=out data=\"$out + 'first'\"]\n[stop]\n"
+                            "*second\n[trans type=1 time=2000]\n[var name=out data=\"$out + 'second'\"]\n[@]\n"
+                            "[var name=out data=\"$out + 'clicked'\"]\n[stop]\n"
+                            "*sub\n[trans type=1 time=2000]\n[var name=out data=\"$out + 'sub'\"]\n[return]\n";
+        ASSERT_FALSE(Boot());
+        auto until = [this](std::uint32_t& now, std::uint32_t end) {
+            for (; now < end; now += 16) {
+                UpdateAllTweens(now);
+                Frame(now);
+            }
+        };
+        std::uint32_t now = 1000;
+        until(now, 2500);  // the first transition's time is over, the second's is not
+        EXPECT_EQ(Status(), CTaliven::STATUS_SKIPPABLE_WAIT) << c.action;
+        EXPECT_EQ(T().stage->transitionMode, 1) << c.action;
+        EXPECT_EQ(Var("out"), "x") << c.action;
+        until(now, 3600);
+        EXPECT_EQ(T().stage->transitionMode, 0) << c.action;
+        EXPECT_EQ(Var("out"), c.atTheEnd) << c.action;
+        Frame(now += 16, {VK_RETURN});
+        Frame(now += 16);
+        EXPECT_EQ(Var("out"), c.afterClick) << c.action;
+        EXPECT_EQ(Status(), CTaliven::STATUS_STOP) << c.action;
+        DeleteAllTweens();
+    }
+}
+
 TEST_F(TransitionTags, RuleImagesMustLoadAndBeGreyscale)
 {
     Stage();
