@@ -1,9 +1,10 @@
 // Glyph rendering through the font renderer against FreeType's own load and render of the same
 // glyphs (IPA Gothic at 24 pixels), cache hits, and selecting a face that is already open; the
-// pre-rendered font's miss against the FreeType back end's miss on the same glyphs.
-// Targets: a cache miss costs at most 1.3 times FreeType's load and render of that glyph; selecting
-// an open face reads and parses no font file (file_reads stays 0); a pre-rendered glyph miss costs
-// at most 1.5 times the FreeType back end's miss.
+// pre-rendered font's miss against the FreeType back end's miss on the same glyphs; the turned
+// glyphs of a vertical-writing system face ("@IPAGothic") against FreeType's load and render.
+// Targets: a cache miss costs at most 1.3 times FreeType's load and render of that glyph, a turned
+// glyph's miss too; selecting an open face reads and parses no font file (file_reads stays 0); a
+// pre-rendered glyph miss costs at most 1.5 times the FreeType back end's miss.
 #include <benchmark/benchmark.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -171,6 +172,60 @@ void BM_GlyphCacheMissAgainstFreeType(benchmark::State& state)
     FT_Done_FreeType(library);
 }
 BENCHMARK(BM_GlyphCacheMissAgainstFreeType)->Iterations(kIterations / 256);
+
+// The same, through the system font back end in its vertical-writing face: every glyph of the mix
+// is full-width, so each miss looks up its vertical form and turns the bitmap.
+void BM_TurnedGlyphMissAgainstFreeType(benchmark::State& state)
+{
+    static CSurfaceFactory surfaces;
+    const std::string path = test::FindIpaGothic();
+    CFontRenderer renderer({std::make_shared<CSystemFont>()}, &surfaces);
+    std::vector<unsigned char> bytes;
+    if (FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "rb")) {
+        unsigned char block[65536];
+        for (size_t n; (n = std::fread(block, 1, sizeof block, file)) > 0;)
+            bytes.insert(bytes.end(), block, block + n);
+        std::fclose(file);
+    }
+    FT_Library library;
+    FT_Face face;
+    if (bytes.empty() || renderer.SelectFont("@IPAGothic", 128, 24, false, false, false, false, false) ||
+        FT_Init_FreeType(&library) ||
+        FT_New_Memory_Face(library, bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &face)) {
+        state.SkipWithError("IPA Gothic not found");
+        return;
+    }
+    FT_Size_RequestRec request{};
+    request.type = FT_SIZE_REQUEST_TYPE_CELL;
+    request.height = 24 * 64;
+    FT_Request_Size(face, &request);
+    const std::vector<uint16_t>& sjis = SjisCodes();
+    const std::vector<FT_ULong>& unicode = UnicodeCodes();
+    static int pass = 0x600000;
+    double missSeconds = 0, freeTypeSeconds = 0;
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        for (FT_ULong code : unicode) {
+            FT_Load_Char(face, code, FT_LOAD_RENDER);
+            benchmark::DoNotOptimize(face->glyph->bitmap.buffer);
+        }
+        const auto middle = Clock::now();
+        ++pass;
+        for (uint16_t code : sjis)
+            benchmark::DoNotOptimize(renderer.RenderGlyph(code, pass, 0, 0));
+        const auto end = Clock::now();
+        freeTypeSeconds += std::chrono::duration<double>(middle - start).count();
+        missSeconds += std::chrono::duration<double>(end - middle).count();
+    }
+    const double glyphs = static_cast<double>(state.iterations()) * 256;
+    state.counters["freetype_ns"] = freeTypeSeconds / glyphs * 1e9;
+    state.counters["turned_ns"] = missSeconds / glyphs * 1e9;
+    state.counters["ratio"] = missSeconds / freeTypeSeconds;
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+}
+BENCHMARK(BM_TurnedGlyphMissAgainstFreeType)->Iterations(kIterations / 256);
 
 void BM_FontRendererGlyphCacheMissOutlineShadow(benchmark::State& state)
 {

@@ -1,6 +1,7 @@
 #include "text/CFontRenderer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -14,6 +15,7 @@ namespace taliven {
 namespace {
 
 constexpr int kAtlasSize = 512;
+static_assert(std::endian::native == std::endian::little, "atlas pixels are written as little-endian words");
 
 using GlyphCache = std::unordered_map<CFontRenderer::CGlyphKey, CFontRenderer::CClippedSurface, CFontRenderer::CGlyphKeyHash>;
 
@@ -287,11 +289,12 @@ void DrawGrey(CCell& cell, const Glyph& g, const Lines& lines, bool shadow, bool
             if (!out)
                 continue;
             const unsigned char* in = g.pixels + static_cast<size_t>(y) * g.pitch;
+            // B, G, R, A in memory order: one little-endian word a pixel.
+            const uint32_t colour = static_cast<uint32_t>(t.b) | static_cast<uint32_t>(t.g) << 8 |
+                                    static_cast<uint32_t>(t.r) << 16;
             for (int x = x0; x < x1; ++x, out += 4) {
-                out[0] = static_cast<unsigned char>(t.b);
-                out[1] = static_cast<unsigned char>(t.g);
-                out[2] = static_cast<unsigned char>(t.r);
-                out[3] = in[x];
+                const uint32_t pixel = colour | static_cast<uint32_t>(in[x]) << 24;
+                std::memcpy(out, &pixel, 4);
             }
         }
     }

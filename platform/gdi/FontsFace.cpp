@@ -1,6 +1,7 @@
 #include "platform/gdi/Fonts.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 #include <tuple>
@@ -122,6 +123,14 @@ std::shared_ptr<SystemFontFace::CShared> OpenFile(const std::string& file, int i
     open.emplace(key, shared);
     return shared;
 }
+
+// Coverage 0-255 in the 65 levels 0-64, rounded.
+constexpr std::array<unsigned char, 256> kGrey65 = [] {
+    std::array<unsigned char, 256> levels{};
+    for (unsigned c = 0; c < 256; ++c)
+        levels[c] = static_cast<unsigned char>((c * 64 + 127) / 255);
+    return levels;
+}();
 
 int RoundPixels(FT_Pos value26_6)
 {
@@ -290,27 +299,49 @@ long SystemFontFace::GetGlyph(uint32_t codePoint, SYSTEM_GLYPH_FORMAT format, un
         return static_cast<long>(needed);
     if (needed > capacity)
         return kGlyphError;
-    std::memset(buffer, 0, needed);
     // FreeType rows may run bottom-up (negative pitch); ours always run top-down.
-    const auto sourceRow = [&bitmap, sourceRows](int y) {
-        return bitmap.pitch >= 0 ? bitmap.buffer + static_cast<ptrdiff_t>(y) * bitmap.pitch
-                                 : bitmap.buffer + static_cast<ptrdiff_t>(sourceRows - 1 - y) * -bitmap.pitch;
-    };
+    const ptrdiff_t sourcePitch = bitmap.pitch;
+    const unsigned char* sourceTop =
+        sourcePitch >= 0 ? bitmap.buffer : bitmap.buffer + static_cast<ptrdiff_t>(sourceRows - 1) * -sourcePitch;
+    if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY && !mono) {
+        const bool grey65 = format != GLYPH_GREY256;
+        for (int y = 0; y < rows; ++y) {
+            unsigned char* out = buffer + static_cast<size_t>(y) * pitch;
+            std::memset(out + width, 0, pitch - static_cast<size_t>(width));
+            if (turned) {
+                // Pixel (x, y) of a turned bitmap is column sourceWidth - 1 - y, row x of the upright one.
+                const unsigned char* in = sourceTop + (sourceWidth - 1 - y);
+                if (grey65) {
+                    for (int x = 0; x < width; ++x, in += sourcePitch)
+                        out[x] = kGrey65[*in];
+                } else {
+                    for (int x = 0; x < width; ++x, in += sourcePitch)
+                        out[x] = *in;
+                }
+            } else if (grey65) {
+                const unsigned char* in = sourceTop + y * sourcePitch;
+                for (int x = 0; x < width; ++x)
+                    out[x] = kGrey65[in[x]];
+            } else {
+                std::memcpy(out, sourceTop + y * sourcePitch, static_cast<size_t>(width));
+            }
+        }
+        return static_cast<long>(needed);
+    }
+    std::memset(buffer, 0, needed);
     const bool sourceMono = bitmap.pixel_mode == FT_PIXEL_MODE_MONO;
     for (int y = 0; y < rows; ++y) {
         unsigned char* out = buffer + static_cast<size_t>(y) * pitch;
         for (int x = 0; x < width; ++x) {
             // Pixel (x, y) of a turned bitmap is column sourceWidth - 1 - y, row x of the upright one.
             const int sx = turned ? sourceWidth - 1 - y : x;
-            const unsigned char* in = sourceRow(turned ? x : y);
+            const unsigned char* in = sourceTop + (turned ? x : y) * sourcePitch;
             const int coverage = sourceMono ? ((in[sx >> 3] >> (7 - (sx & 7))) & 1) * 255 : in[sx];
             if (mono) {
                 if (coverage >= 128)
                     out[x >> 3] |= static_cast<unsigned char>(0x80 >> (x & 7));
-            } else if (format == GLYPH_GREY256) {
-                out[x] = static_cast<unsigned char>(coverage);
             } else {
-                out[x] = static_cast<unsigned char>((coverage * 64 + 127) / 255);
+                out[x] = format == GLYPH_GREY256 ? static_cast<unsigned char>(coverage) : kGrey65[coverage];
             }
         }
     }
