@@ -4,7 +4,8 @@
 find_program(TALIVEN_PYTHON python3 REQUIRED)
 # HarfBuzz's own shaping of a system font, which the vertical-writing game's checks compare with.
 add_executable(taliven_shape_glyphs ${PROJECT_SOURCE_DIR}/tests/support/tools/ShapeGlyphs.cpp)
-target_link_libraries(taliven_shape_glyphs PRIVATE PkgConfig::DEPS)
+pkg_check_modules(SHAPE_GLYPHS REQUIRED IMPORTED_TARGET harfbuzz freetype2)
+target_link_libraries(taliven_shape_glyphs PRIVATE PkgConfig::SHAPE_GLYPHS)
 set(GAME_TOOLS_ENVIRONMENT "TALIVEN_SHAPE_GLYPHS=$<TARGET_FILE:taliven_shape_glyphs>")
 file(GLOB game_dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${TALIVEN_TEST_DIR}/*)
 foreach(game_dir ${game_dirs})

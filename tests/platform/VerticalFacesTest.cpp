@@ -152,6 +152,16 @@ private:
     hb_font_t* font = nullptr;
 };
 
+// A family opened upright and for vertical writing, beside its reference.
+struct Family {
+    explicit Family(const char* name) : reference(name), upright(Open(name)), vertical(Open(std::string("@") + name)) {}
+    bool Ready() const { return reference.Ready() && upright && vertical; }
+
+    ReferenceFont reference;
+    std::unique_ptr<SystemFontFace> upright;
+    std::unique_ptr<SystemFontFace> vertical;
+};
+
 TEST(VerticalFacesTest, CharacterClassesAreUnicodesEastAsianWidths)
 {
     int checked = 0;
@@ -173,11 +183,9 @@ TEST(VerticalFacesTest, CharacterClassesAreUnicodesEastAsianWidths)
 // advance by the font's vertical advance; half-width ones come exactly as upright.
 TEST(VerticalFacesTest, FullWidthGlyphsComeTurnedInTheirVerticalForms)
 {
-    const ReferenceFont reference("IPAGothic");
-    ASSERT_TRUE(reference.Ready()) << "IPA Gothic (fonts-ipafont-gothic) is not installed";
-    std::unique_ptr<SystemFontFace> upright = Open("IPAGothic");
-    std::unique_ptr<SystemFontFace> vertical = Open("@IPAGothic");
-    ASSERT_TRUE(upright && vertical);
+    Family family("IPAGothic");
+    ASSERT_TRUE(family.Ready()) << "IPA Gothic (fonts-ipafont-gothic) is not installed";
+    auto& [reference, upright, vertical] = family;
     EXPECT_FALSE(upright->IsVertical());
     EXPECT_TRUE(vertical->IsVertical());
     EXPECT_EQ(vertical->GetFamily(), "IPAGothic");
@@ -244,11 +252,9 @@ TEST(VerticalFacesTest, FullWidthGlyphsComeTurnedInTheirVerticalForms)
 // they are and advance by the em height (as HarfBuzz has it).
 TEST(VerticalFacesTest, AFaceWithoutVerticalFormsOrMetricsTurnsItsGlyphsAsTheyAre)
 {
-    const ReferenceFont reference("DejaVu Sans");
-    ASSERT_TRUE(reference.Ready()) << "DejaVu Sans is not installed";
-    std::unique_ptr<SystemFontFace> upright = Open("DejaVu Sans");
-    std::unique_ptr<SystemFontFace> vertical = Open("@DejaVu Sans");
-    ASSERT_TRUE(upright && vertical);
+    Family family("DejaVu Sans");
+    ASSERT_TRUE(family.Ready()) << "DejaVu Sans is not installed";
+    auto& [reference, upright, vertical] = family;
     ASSERT_EQ(vertical->GetFamily(), "DejaVu Sans");
     ASSERT_LT(reference.EmPixels(), kSize); // its cell is taller than its em
     // … is of no fixed width and a full em wide here; ☔ is wide; A and ± are not turned.

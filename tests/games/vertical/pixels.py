@@ -45,11 +45,14 @@ class Glyph:
 
 
 def shaped(mode):
-    """HarfBuzz's glyphs for TEXT in the default face (ltr, ttb or ttb-upright)."""
+    """HarfBuzz's glyphs for TEXT in the default face (ltr, ttb or ttb-upright), in the font file
+    fontconfig matches for it as the system font does (the Japanese language first)."""
     tool = os.environ.get("TALIVEN_SHAPE_GLYPHS")
     if not tool:
         raise SystemExit("TALIVEN_SHAPE_GLYPHS is not set")
-    out = subprocess.run([tool, FACE, str(SIZE), mode] + ["%x" % c for c, _ in TEXT],
+    font = subprocess.run(["fc-match", "-f", "%{file}", FACE + ":lang=ja:scalable=true"],
+                          check=True, capture_output=True, text=True).stdout
+    out = subprocess.run([tool, font, str(SIZE), mode] + ["%x" % c for c, _ in TEXT],
                          check=True, capture_output=True, text=True).stdout
     return [Glyph(line) for line in out.splitlines()]
 

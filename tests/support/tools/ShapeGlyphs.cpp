@@ -1,18 +1,16 @@
 // The glyphs HarfBuzz shapes characters to, rendered upright by FreeType: the reference of the
 // vertical-writing game test, a path of its own beside the engine's.
 //
-//   taliven_shape_glyphs FAMILY CELL_HEIGHT ltr|ttb|ttb-upright HEX_CODE...
+//   taliven_shape_glyphs FONT_FILE CELL_HEIGHT ltr|ttb|ttb-upright HEX_CODE...
 //
-// The family is matched as the engine matches system fonts (fontconfig, the Japanese language
-// first), sized by cell height; each character is shaped alone in a Japanese line: ltr across,
-// ttb down with `vert` on, ttb-upright down with `vert` off. One line a character:
-//   U+XXXX family=NAME glyph=N advance=A left=X top=Y width=W rows=R coverage=HEX
+// The font is sized by cell height; each character is shaped alone in a Japanese line: ltr
+// across, ttb down with `vert` on, ttb-upright down with `vert` off. One line a character:
+//   U+XXXX glyph=N advance=A left=X top=Y width=W rows=R coverage=HEX
 // in whole pixels: the advance along the line; the ink's left and top, across from the pen and
 // above the baseline (ltr), or right of the line's middle and below the pen (ttb, as HarfBuzz
 // places the glyph); the coverage W x R bytes (0-255) row by row.
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include <fontconfig/fontconfig.h>
 #include <hb-ft.h>
 #include <hb.h>
 
@@ -21,48 +19,18 @@
 #include <cstring>
 #include <string>
 
-namespace {
-
-bool MatchFile(const char* family, std::string& file, std::string& matched)
-{
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
-    FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* found = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
-    FcChar8* path = nullptr;
-    FcChar8* name = nullptr;
-    const bool ok = found && FcPatternGetString(found, FC_FILE, 0, &path) == FcResultMatch &&
-                    FcPatternGetString(found, FC_FAMILY, 0, &name) == FcResultMatch;
-    if (ok) {
-        file = reinterpret_cast<const char*>(path);
-        matched = reinterpret_cast<const char*>(name);
-    }
-    if (found)
-        FcPatternDestroy(found);
-    return ok;
-}
-
-} // namespace
-
 int main(int argc, char** argv)
 {
     const std::string mode = argc > 3 ? argv[3] : "";
     if (argc < 5 || (mode != "ltr" && mode != "ttb" && mode != "ttb-upright")) {
-        std::fprintf(stderr, "usage: %s FAMILY CELL_HEIGHT ltr|ttb|ttb-upright HEX_CODE...\n", argv[0]);
+        std::fprintf(stderr, "usage: %s FONT_FILE CELL_HEIGHT ltr|ttb|ttb-upright HEX_CODE...\n", argv[0]);
         return 2;
     }
     const bool vertical = mode != "ltr";
-    std::string file, family;
     FT_Library library = nullptr;
     FT_Face face = nullptr;
-    if (!MatchFile(argv[1], file, family) || FT_Init_FreeType(&library) ||
-        FT_New_Face(library, file.c_str(), 0, &face)) {
-        std::fprintf(stderr, "no font for %s\n", argv[1]);
+    if (FT_Init_FreeType(&library) || FT_New_Face(library, argv[1], 0, &face)) {
+        std::fprintf(stderr, "%s is no font\n", argv[1]);
         return 1;
     }
     FT_Size_RequestRec request{};
@@ -96,8 +64,8 @@ int main(int argc, char** argv)
         // Down the line the glyph's origin lies at HarfBuzz's offset from the pen (y up).
         const long left = vertical ? pixels(placed.x_offset) + face->glyph->bitmap_left : face->glyph->bitmap_left;
         const long top = vertical ? -(pixels(placed.y_offset) + face->glyph->bitmap_top) : face->glyph->bitmap_top;
-        std::printf("U+%04X family=%s glyph=%u advance=%ld left=%ld top=%ld width=%u rows=%u coverage=", code,
-                    family.c_str(), glyph, pixels(advance), left, top, bitmap.width, bitmap.rows);
+        std::printf("U+%04X glyph=%u advance=%ld left=%ld top=%ld width=%u rows=%u coverage=", code, glyph,
+                    pixels(advance), left, top, bitmap.width, bitmap.rows);
         for (unsigned y = 0; y < bitmap.rows; ++y)
             for (unsigned x = 0; x < bitmap.width; ++x)
                 std::printf("%02x", bitmap.buffer[static_cast<long>(y) * bitmap.pitch + x]);
