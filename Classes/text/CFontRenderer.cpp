@@ -54,11 +54,14 @@ Bgr ToBgr(int color)
 }
 
 // The cell's pixels inside its atlas; writes outside the cell are dropped. Each row is asked of
-// the surface, so a device surface learns which rows changed.
+// the surface, so a device surface learns which rows changed. The row list is the caller's, kept
+// from glyph to glyph so that a glyph allocates nothing for it.
 class CCell {
 public:
-    CCell(ISurface& surface, const CRect& rect) : w(rect.GetWidth()), h(rect.GetHeight())
+    CCell(ISurface& surface, const CRect& rect, std::vector<unsigned char*>& rows)
+        : w(rect.GetWidth()), h(rect.GetHeight()), rows(rows)
     {
+        rows.clear();
         for (int y = 0; y < h && w > 0; ++y) {
             unsigned char* row = surface.GetRow(rect.GetY() + y);
             if (!row) {
@@ -100,7 +103,7 @@ public:
 
 private:
     int w, h;
-    std::vector<unsigned char*> rows;
+    std::vector<unsigned char*>& rows;
 };
 
 // An 8-bit outline mask the size of the cell.
@@ -467,7 +470,7 @@ CFontRenderer::CClippedSurface CFontRenderer::RenderGlyph(uint16_t code, int col
 
     if (!(IsSpace(code, charset) && !lines.underline && !lines.strikeout)) {
         cell.surface->Lock();
-        CCell pixels(*cell.surface, cell.rect);
+        CCell pixels(*cell.surface, cell.rect, cellRows);
         const Bgr t = ToBgr(color), d = ToBgr(shadowColor), o = ToBgr(outlineColor);
         if (mono)
             DrawMono(pixels, g, lines, shadow, outline, t, d, o);
