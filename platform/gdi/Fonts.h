@@ -9,11 +9,11 @@
 // - Family names are UTF-8. The pixel height is the cell height (ascent + descent).
 // - A family name "@" + family opens that family set for vertical writing, as the desktop's
 //   vertical faces are: a line drawn in it is turned a quarter clockwise as a whole, so each
-//   full-width glyph (wide East Asian characters, and the others where the face draws them a full
-//   em wide) comes turned a quarter counter-clockwise, in its vertical form where the font has one
-//   (OpenType `vrt2`/`vert`), and advances by its vertical advance (`vmtx`, else the em height);
-//   half-width glyphs come as they are. "@" alone, or with an unknown family, falls back as the
-//   plain names do.
+//   full-width glyph (wide East Asian characters, and those of no fixed East Asian width that the
+//   face draws at least 7/8 em wide) comes turned a quarter counter-clockwise, in its vertical
+//   form where the font has one (OpenType `vrt2`/`vert`), and advances by its vertical advance
+//   (`vmtx`, else the em height); half-width glyphs come as they are. "@" alone, or with an
+//   unknown family, falls back as the plain names do.
 // - Bold and italic are synthesised (emboldened or slanted outlines) when the matched face has no
 //   such weight or slant of its own.
 // - Faces opened for the same font file share one parsed face: opening a face again, at another
