@@ -1,9 +1,10 @@
 // Glyph rendering through the font renderer against FreeType's own load and render of the same
 // glyphs (IPA Gothic at 24 pixels), cache hits, and selecting a face that is already open; the
-// pre-rendered font's miss against the FreeType back end's miss on the same glyphs.
-// Targets: a cache miss costs at most 1.3 times FreeType's load and render of that glyph; selecting
-// an open face reads and parses no font file (file_reads stays 0); a pre-rendered glyph miss costs
-// at most 1.5 times the FreeType back end's miss.
+// pre-rendered font's miss against the FreeType back end's miss on the same glyphs; the turned
+// glyphs of a vertical-writing system face ("@IPAGothic") against FreeType's load and render.
+// Targets: a cache miss costs at most 1.3 times FreeType's load and render of that glyph, a turned
+// glyph's miss too; selecting an open face reads and parses no font file (file_reads stays 0); a
+// pre-rendered glyph miss costs at most 1.5 times the FreeType back end's miss.
 #include <benchmark/benchmark.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -118,13 +119,13 @@ void BM_FontRendererGlyphCacheMiss(benchmark::State& state)
 BENCHMARK(BM_FontRendererGlyphCacheMiss)->Iterations(kIterations);
 
 // Both sides in one loop, pass by pass over the same 256 glyphs, so that the machine's load falls
-// on both alike: miss_ns and freetype_ns per glyph and their ratio.
-void BM_GlyphCacheMissAgainstFreeType(benchmark::State& state)
+// on both alike: the renderer's misses (in new colours from pass on) and FreeType's own load and
+// render, as missCounter and freetype_ns per glyph and their ratio. selected: the renderer has
+// its font.
+void MissAgainstFreeType(benchmark::State& state, CFontRenderer& renderer, bool selected, int& pass,
+                         const char* missCounter)
 {
-    static CFileFactory files;
-    static CSurfaceFactory surfaces;
     const std::string path = test::FindIpaGothic();
-    CFontRenderer renderer({std::make_shared<CFreeTypeFont>(files)}, &surfaces);
     std::vector<unsigned char> bytes;
     if (FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "rb")) {
         unsigned char block[65536];
@@ -134,8 +135,7 @@ void BM_GlyphCacheMissAgainstFreeType(benchmark::State& state)
     }
     FT_Library library;
     FT_Face face;
-    if (bytes.empty() || renderer.SelectFont(path.c_str(), 128, 24, false, false, false, false, false) ||
-        FT_Init_FreeType(&library) ||
+    if (bytes.empty() || !selected || FT_Init_FreeType(&library) ||
         FT_New_Memory_Face(library, bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &face)) {
         state.SkipWithError("IPA Gothic not found");
         return;
@@ -146,7 +146,6 @@ void BM_GlyphCacheMissAgainstFreeType(benchmark::State& state)
     FT_Request_Size(face, &request);
     const std::vector<uint16_t>& sjis = SjisCodes();
     const std::vector<FT_ULong>& unicode = UnicodeCodes();
-    static int pass = 0x400000;
     double missSeconds = 0, freeTypeSeconds = 0;
     using Clock = std::chrono::steady_clock;
     for (auto _ : state) {
@@ -165,12 +164,35 @@ void BM_GlyphCacheMissAgainstFreeType(benchmark::State& state)
     }
     const double glyphs = static_cast<double>(state.iterations()) * 256;
     state.counters["freetype_ns"] = freeTypeSeconds / glyphs * 1e9;
-    state.counters["miss_ns"] = missSeconds / glyphs * 1e9;
+    state.counters[missCounter] = missSeconds / glyphs * 1e9;
     state.counters["ratio"] = missSeconds / freeTypeSeconds;
     FT_Done_Face(face);
     FT_Done_FreeType(library);
 }
+
+void BM_GlyphCacheMissAgainstFreeType(benchmark::State& state)
+{
+    static CFileFactory files;
+    static CSurfaceFactory surfaces;
+    CFontRenderer renderer({std::make_shared<CFreeTypeFont>(files)}, &surfaces);
+    static int pass = 0x400000;
+    const bool selected = !renderer.SelectFont(test::FindIpaGothic().c_str(), 128, 24, false, false, false, false, false);
+    MissAgainstFreeType(state, renderer, selected, pass, "miss_ns");
+}
 BENCHMARK(BM_GlyphCacheMissAgainstFreeType)->Iterations(kIterations / 256);
+
+// The same through the system font back end in its vertical-writing face: every glyph of the mix
+// is full-width, so each miss looks up its vertical form and turns the bitmap.
+void BM_TurnedGlyphMissAgainstFreeType(benchmark::State& state)
+{
+    static CSurfaceFactory surfaces;
+    CFontRenderer renderer({std::make_shared<CSystemFont>()}, &surfaces);
+    static int pass = 0x600000;
+    const bool selected = !test::FindIpaGothic().empty() &&
+                          !renderer.SelectFont("@IPAGothic", 128, 24, false, false, false, false, false);
+    MissAgainstFreeType(state, renderer, selected, pass, "turned_ns");
+}
+BENCHMARK(BM_TurnedGlyphMissAgainstFreeType)->Iterations(kIterations / 256);
 
 void BM_FontRendererGlyphCacheMissOutlineShadow(benchmark::State& state)
 {

@@ -107,11 +107,17 @@ void EnumerateFontFaces(std::vector<std::string>& faces, bool skipVerticalFaces,
     for (const os::FontFamily& family : os::ListFontFamilies()) {
         const int pitch = family.fixedPitch ? FIXED_PITCH : VARIABLE_PITCH;
         const int fontType = family.outline ? TRUETYPE_FONTTYPE : 0;
-        // A Japanese family is offered for both character sets, as the system's enumeration does.
-        if (family.japanese) {
-            FontEnumProc(family.name, pitch, fontType, SHIFTJIS_CHARSET, &filter);
+        // A Japanese family is offered for both character sets, as the system's enumeration does,
+        // each time followed by its vertical-writing face.
+        const std::string vertical = "@" + family.name;
+        for (const int characterSet : {SHIFTJIS_CHARSET, ANSI_CHARSET}) {
+            if (family.japanese) {
+                FontEnumProc(family.name, pitch, fontType, characterSet, &filter);
+                FontEnumProc(vertical, pitch, fontType, characterSet, &filter);
+            } else if (characterSet == ANSI_CHARSET) {
+                FontEnumProc(family.name, pitch, fontType, characterSet, &filter);
+            }
         }
-        FontEnumProc(family.name, pitch, fontType, ANSI_CHARSET, &filter);
     }
 }
 

@@ -46,7 +46,8 @@ void InitFontEnumFilter(FontEnumFilter& filter, std::vector<std::string>* faces,
                         bool trueTypeOnly, bool fixedPitchOnly, bool shiftJisOnly);
 
 // Appends to `faces` the installed font families that pass the filters, each name once (a name
-// already in the list is not added again); the list is not emptied first.
+// already in the list is not added again); the list is not emptied first. A family that holds
+// Japanese is followed by its vertical-writing face, "@" + its name.
 void EnumerateFontFaces(std::vector<std::string>& faces, bool skipVerticalFaces, bool trueTypeOnly,
                         bool fixedPitchOnly, bool shiftJisOnly);
 // One enumerated face (name, pitch bits, font type, character set): appended to the filter's list

@@ -1,6 +1,7 @@
 #include "text/CFontRenderer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -14,6 +15,7 @@ namespace taliven {
 namespace {
 
 constexpr int kAtlasSize = 512;
+static_assert(std::endian::native == std::endian::little, "atlas pixels are written as little-endian words");
 
 using GlyphCache = std::unordered_map<CFontRenderer::CGlyphKey, CFontRenderer::CClippedSurface, CFontRenderer::CGlyphKeyHash>;
 
@@ -52,11 +54,14 @@ Bgr ToBgr(int color)
 }
 
 // The cell's pixels inside its atlas; writes outside the cell are dropped. Each row is asked of
-// the surface, so a device surface learns which rows changed.
+// the surface, so a device surface learns which rows changed. The row list is the caller's, kept
+// from glyph to glyph so that a glyph allocates nothing for it.
 class CCell {
 public:
-    CCell(ISurface& surface, const CRect& rect) : w(rect.GetWidth()), h(rect.GetHeight())
+    CCell(ISurface& surface, const CRect& rect, std::vector<unsigned char*>& rows)
+        : w(rect.GetWidth()), h(rect.GetHeight()), rows(rows)
     {
+        rows.clear();
         for (int y = 0; y < h && w > 0; ++y) {
             unsigned char* row = surface.GetRow(rect.GetY() + y);
             if (!row) {
@@ -98,7 +103,7 @@ public:
 
 private:
     int w, h;
-    std::vector<unsigned char*> rows;
+    std::vector<unsigned char*>& rows;
 };
 
 // An 8-bit outline mask the size of the cell.
@@ -287,11 +292,12 @@ void DrawGrey(CCell& cell, const Glyph& g, const Lines& lines, bool shadow, bool
             if (!out)
                 continue;
             const unsigned char* in = g.pixels + static_cast<size_t>(y) * g.pitch;
+            // B, G, R, A in memory order: one little-endian word a pixel.
+            const uint32_t colour = static_cast<uint32_t>(t.b) | static_cast<uint32_t>(t.g) << 8 |
+                                    static_cast<uint32_t>(t.r) << 16;
             for (int x = x0; x < x1; ++x, out += 4) {
-                out[0] = static_cast<unsigned char>(t.b);
-                out[1] = static_cast<unsigned char>(t.g);
-                out[2] = static_cast<unsigned char>(t.r);
-                out[3] = in[x];
+                const uint32_t pixel = colour | static_cast<uint32_t>(in[x]) << 24;
+                std::memcpy(out, &pixel, 4);
             }
         }
     }
@@ -464,7 +470,7 @@ CFontRenderer::CClippedSurface CFontRenderer::RenderGlyph(uint16_t code, int col
 
     if (!(IsSpace(code, charset) && !lines.underline && !lines.strikeout)) {
         cell.surface->Lock();
-        CCell pixels(*cell.surface, cell.rect);
+        CCell pixels(*cell.surface, cell.rect, cellRows);
         const Bgr t = ToBgr(color), d = ToBgr(shadowColor), o = ToBgr(outlineColor);
         if (mono)
             DrawMono(pixels, g, lines, shadow, outline, t, d, o);

@@ -115,6 +115,7 @@ private:
     std::string face;
     uint8_t size = 0;
     uint8_t style = 0;
+    std::vector<unsigned char*> cellRows; // the rows of the cell being drawn
 };
 
 } // namespace taliven

@@ -1,6 +1,7 @@
 #include "platform/gdi/Fonts.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 #include <tuple>
@@ -11,12 +12,18 @@
 #include FT_SIZES_H
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
+#include FT_ADVANCES_H
+
+#include "platform/gdi/EastAsianWidth.h"
+#include "platform/gdi/VerticalForms.h"
 
 namespace taliven {
 
 // One parsed font file, shared by every face opened on it.
 struct SystemFontFace::CShared {
     FT_Face face = nullptr;
+    // Read when the first vertical face opens on the file.
+    std::unique_ptr<VerticalForms> verticalForms;
     ~CShared()
     {
         if (face)
@@ -117,6 +124,14 @@ std::shared_ptr<SystemFontFace::CShared> OpenFile(const std::string& file, int i
     return shared;
 }
 
+// Coverage 0-255 in the 65 levels 0-64, rounded.
+constexpr std::array<unsigned char, 256> kGrey65 = [] {
+    std::array<unsigned char, 256> levels{};
+    for (unsigned c = 0; c < 256; ++c)
+        levels[c] = static_cast<unsigned char>((c * 64 + 127) / 255);
+    return levels;
+}();
+
 int RoundPixels(FT_Pos value26_6)
 {
     return static_cast<int>((value26_6 + 32) >> 6);
@@ -126,9 +141,11 @@ int RoundPixels(FT_Pos value26_6)
 
 SystemFontFace::~SystemFontFace() = default;
 
-std::unique_ptr<SystemFontFace> SystemFontFace::Open(const std::string& familyName, int pixelHeight, bool bold,
+std::unique_ptr<SystemFontFace> SystemFontFace::Open(const std::string& name, int pixelHeight, bool bold,
                                                      bool italic)
 {
+    const bool vertical = !name.empty() && name[0] == '@';
+    const std::string familyName = vertical ? name.substr(1) : name;
     Match match;
     if (!MatchFamily(familyName, bold, italic, match) &&
         !(familyName.empty() ? false : MatchFamily("", bold, italic, match)))
@@ -156,6 +173,12 @@ std::unique_ptr<SystemFontFace> SystemFontFace::Open(const std::string& familyNa
         FT_Select_Size(face, 0);
 
     opened->family = match.family;
+    opened->vertical = vertical;
+    if (vertical && !shared->verticalForms)
+        shared->verticalForms = std::make_unique<VerticalForms>(VerticalForms::Of(face));
+    opened->pixelHeight = pixelHeight;
+    opened->emHeight = FT_IS_SCALABLE(face) ? RoundPixels(FT_MulFix(face->units_per_EM, face->size->metrics.y_scale))
+                                            : pixelHeight;
     // The configuration may already have turned the request into a synthetic one; the matched
     // face's own weight and slant decide otherwise.
     opened->emboldenPixels = bold && (match.embolden || match.weight < FC_WEIGHT_DEMIBOLD);
@@ -201,6 +224,23 @@ std::unique_ptr<SystemFontFace> SystemFontFace::Open(const std::string& familyNa
     return opened;
 }
 
+bool SystemFontFace::IsTurned(uint32_t codePoint, unsigned glyphIndex) const
+{
+    switch (EastAsianWidthOf(codePoint)) {
+    case EAST_ASIAN_WIDTH_WIDE:
+        return true;
+    case EAST_ASIAN_WIDTH_NARROW:
+        return false;
+    default: {
+        // Symbols, Greek and Cyrillic are full-width in a Japanese face and stand upright there.
+        FT_Face face = shared->face;
+        FT_Fixed advance = 0;
+        return face->units_per_EM > 0 && FT_Get_Advance(face, glyphIndex, FT_LOAD_NO_SCALE, &advance) == 0 &&
+               advance * 8 >= static_cast<FT_Fixed>(face->units_per_EM) * 7;
+    }
+    }
+}
+
 long SystemFontFace::GetGlyph(uint32_t codePoint, SYSTEM_GLYPH_FORMAT format, unsigned char* buffer,
                               size_t capacity, SystemGlyphBox& box)
 {
@@ -210,7 +250,11 @@ long SystemFontFace::GetGlyph(uint32_t codePoint, SYSTEM_GLYPH_FORMAT format, un
     FT_Int32 flags = mono ? FT_LOAD_TARGET_MONO : FT_LOAD_DEFAULT;
     if (slant)
         flags |= FT_LOAD_NO_BITMAP;
-    if (FT_Load_Glyph(face, FT_Get_Char_Index(face, codePoint), flags) != 0)
+    FT_UInt glyphIndex = FT_Get_Char_Index(face, codePoint);
+    const bool turned = vertical && IsTurned(codePoint, glyphIndex);
+    if (turned)
+        glyphIndex = shared->verticalForms->Substitute(glyphIndex);
+    if (FT_Load_Glyph(face, glyphIndex, flags) != 0)
         return kGlyphError;
     FT_GlyphSlot slot = face->glyph;
     if (slant)
@@ -224,13 +268,28 @@ long SystemFontFace::GetGlyph(uint32_t codePoint, SYSTEM_GLYPH_FORMAT format, un
     const FT_Bitmap& bitmap = slot->bitmap;
     if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY && bitmap.pixel_mode != FT_PIXEL_MODE_MONO)
         return kGlyphError;
-    const int width = static_cast<int>(bitmap.width);
-    const int rows = static_cast<int>(bitmap.rows);
+    const int sourceWidth = static_cast<int>(bitmap.width);
+    const int sourceRows = static_cast<int>(bitmap.rows);
+    // A turned glyph's bitmap is the upright one a quarter counter-clockwise: its right side on top.
+    const int width = turned ? sourceRows : sourceWidth;
+    const int rows = turned ? sourceWidth : sourceRows;
     box.blackBoxX = width;
     box.blackBoxY = rows;
-    box.originX = slot->bitmap_left;
-    box.originY = slot->bitmap_top;
-    box.cellIncX = RoundPixels(slot->advance.x);
+    if (turned) {
+        // Down the line: the vertical metrics, or the em box centred in the cell. Across it: the
+        // upright advance centred in the cell, its right side towards the cell's top.
+        const bool hasVertical = FT_HAS_VERTICAL(face);
+        const int advance = RoundPixels(slot->advance.x);
+        const int across = (pixelHeight - advance) / 2 + advance - slot->bitmap_left - sourceWidth;
+        box.originX = hasVertical ? RoundPixels(slot->metrics.vertBearingY)
+                                  : metrics.ascent - (pixelHeight - emHeight) / 2 - slot->bitmap_top;
+        box.originY = metrics.ascent - across;
+        box.cellIncX = hasVertical ? RoundPixels(slot->metrics.vertAdvance) : emHeight;
+    } else {
+        box.originX = slot->bitmap_left;
+        box.originY = slot->bitmap_top;
+        box.cellIncX = RoundPixels(slot->advance.x);
+    }
     if (width <= 0 || rows <= 0 || !bitmap.buffer)
         return 0;
 
@@ -240,21 +299,49 @@ long SystemFontFace::GetGlyph(uint32_t codePoint, SYSTEM_GLYPH_FORMAT format, un
         return static_cast<long>(needed);
     if (needed > capacity)
         return kGlyphError;
+    // FreeType rows may run bottom-up (negative pitch); ours always run top-down.
+    const ptrdiff_t sourcePitch = bitmap.pitch;
+    const unsigned char* sourceTop =
+        sourcePitch >= 0 ? bitmap.buffer : bitmap.buffer + static_cast<ptrdiff_t>(sourceRows - 1) * -sourcePitch;
+    if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY && !mono) {
+        const bool grey65 = format != GLYPH_GREY256;
+        for (int y = 0; y < rows; ++y) {
+            unsigned char* out = buffer + static_cast<size_t>(y) * pitch;
+            std::memset(out + width, 0, pitch - static_cast<size_t>(width));
+            if (turned) {
+                // Pixel (x, y) of a turned bitmap is column sourceWidth - 1 - y, row x of the upright one.
+                const unsigned char* in = sourceTop + (sourceWidth - 1 - y);
+                if (grey65) {
+                    for (int x = 0; x < width; ++x, in += sourcePitch)
+                        out[x] = kGrey65[*in];
+                } else {
+                    for (int x = 0; x < width; ++x, in += sourcePitch)
+                        out[x] = *in;
+                }
+            } else if (grey65) {
+                const unsigned char* in = sourceTop + y * sourcePitch;
+                for (int x = 0; x < width; ++x)
+                    out[x] = kGrey65[in[x]];
+            } else {
+                std::memcpy(out, sourceTop + y * sourcePitch, static_cast<size_t>(width));
+            }
+        }
+        return static_cast<long>(needed);
+    }
     std::memset(buffer, 0, needed);
+    const bool sourceMono = bitmap.pixel_mode == FT_PIXEL_MODE_MONO;
     for (int y = 0; y < rows; ++y) {
-        // FreeType rows may run bottom-up (negative pitch); ours always run top-down.
-        const unsigned char* in = bitmap.pitch >= 0 ? bitmap.buffer + static_cast<ptrdiff_t>(y) * bitmap.pitch
-                                                    : bitmap.buffer + static_cast<ptrdiff_t>(rows - 1 - y) * -bitmap.pitch;
         unsigned char* out = buffer + static_cast<size_t>(y) * pitch;
         for (int x = 0; x < width; ++x) {
-            const int coverage = bitmap.pixel_mode == FT_PIXEL_MODE_MONO ? ((in[x >> 3] >> (7 - (x & 7))) & 1) * 255 : in[x];
+            // Pixel (x, y) of a turned bitmap is column sourceWidth - 1 - y, row x of the upright one.
+            const int sx = turned ? sourceWidth - 1 - y : x;
+            const unsigned char* in = sourceTop + (turned ? x : y) * sourcePitch;
+            const int coverage = sourceMono ? ((in[sx >> 3] >> (7 - (sx & 7))) & 1) * 255 : in[sx];
             if (mono) {
                 if (coverage >= 128)
                     out[x >> 3] |= static_cast<unsigned char>(0x80 >> (x & 7));
-            } else if (format == GLYPH_GREY256) {
-                out[x] = static_cast<unsigned char>(coverage);
             } else {
-                out[x] = static_cast<unsigned char>((coverage * 64 + 127) / 255);
+                out[x] = format == GLYPH_GREY256 ? static_cast<unsigned char>(coverage) : kGrey65[coverage];
             }
         }
     }

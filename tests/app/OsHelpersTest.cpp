@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -190,6 +191,68 @@ TEST(FontEnumTest, FindsTheInstalledJapaneseFont)
     EXPECT_GT(all.size(), japanese.size());
     for (const std::string& face : japanese) {
         EXPECT_NE(std::find(all.begin(), all.end(), face), all.end()) << face;
+    }
+}
+
+// The Japanese families as fc-list names them (the first name of each), in the engine's form.
+std::vector<std::string> JapaneseFamiliesOfFcList()
+{
+    std::vector<std::string> families;
+    FILE* list = popen("fc-list :lang=ja family", "r");
+    if (!list) {
+        return families;
+    }
+    char line[4096];
+    while (std::fgets(line, sizeof line, list)) {
+        std::string name(line);
+        name = name.substr(0, name.find_first_of(",\n"));
+        if (!name.empty()) {
+            families.push_back(os::EngineTextOf(name));
+        }
+    }
+    pclose(list);
+    return families;
+}
+
+TEST(FontEnumTest, JapaneseFamiliesAreFollowedByTheirVerticalFaces)
+{
+    const std::vector<std::string> japanese = JapaneseFamiliesOfFcList();
+    ASSERT_FALSE(japanese.empty()) << "no Japanese font (fonts-ipafont-gothic) is installed";
+    const auto isJapanese = [&japanese](const std::string& name) {
+        return std::find(japanese.begin(), japanese.end(), name) != japanese.end();
+    };
+    std::vector<std::string> all;
+    EnumerateFontFaces(all, false, false, false, false);
+    int vertical = 0;
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (all[i][0] == '@') {
+            ++vertical;
+            ASSERT_GT(i, 0u);
+            EXPECT_EQ("@" + all[i - 1], all[i]);
+            EXPECT_TRUE(isJapanese(all[i - 1])) << all[i];
+        } else if (isJapanese(all[i])) {
+            ASSERT_LT(i + 1, all.size());
+            EXPECT_EQ(all[i + 1], "@" + all[i]);
+        }
+    }
+    EXPECT_EQ(vertical, static_cast<int>(japanese.size()));
+    EXPECT_EQ(std::count(all.begin(), all.end(), "@DejaVu Sans"), 0);
+
+    // The filter drops them again, and nothing else.
+    std::vector<std::string> skipped;
+    EnumerateFontFaces(skipped, true, false, false, false);
+    std::vector<std::string> upright;
+    std::copy_if(all.begin(), all.end(), std::back_inserter(upright), [](const std::string& f) { return f[0] != '@'; });
+    EXPECT_EQ(skipped, upright);
+
+    // As the font list of the scripts asks: Shift_JIS faces only, each followed by its vertical one.
+    std::vector<std::string> shiftJis;
+    EnumerateFontFaces(shiftJis, false, true, false, true);
+    ASSERT_FALSE(shiftJis.empty());
+    ASSERT_EQ(shiftJis.size() % 2, 0u);
+    for (size_t i = 0; i < shiftJis.size(); i += 2) {
+        EXPECT_TRUE(isJapanese(shiftJis[i])) << shiftJis[i];
+        EXPECT_EQ(shiftJis[i + 1], "@" + shiftJis[i]);
     }
 }
 

@@ -2,6 +2,11 @@
 # a fresh copy of the game folder (its GameDataPath), run there, and what it prints through the
 # debug log must equal the folder's expected.txt byte for byte.
 find_program(TALIVEN_PYTHON python3 REQUIRED)
+# HarfBuzz's own shaping of a system font, which the vertical-writing game's checks compare with.
+add_executable(taliven_shape_glyphs ${PROJECT_SOURCE_DIR}/tests/support/tools/ShapeGlyphs.cpp)
+pkg_check_modules(SHAPE_GLYPHS REQUIRED IMPORTED_TARGET harfbuzz freetype2)
+target_link_libraries(taliven_shape_glyphs PRIVATE PkgConfig::SHAPE_GLYPHS)
+set(GAME_TOOLS_ENVIRONMENT "TALIVEN_SHAPE_GLYPHS=$<TARGET_FILE:taliven_shape_glyphs>")
 file(GLOB game_dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${TALIVEN_TEST_DIR}/*)
 foreach(game_dir ${game_dirs})
   if(NOT EXISTS ${game_dir}/system.ini)
@@ -12,7 +17,7 @@ foreach(game_dir ${game_dirs})
     COMMAND ${CMAKE_COMMAND} -DGAME_DIR=${game_dir} -DENGINE=$<TARGET_FILE:taliven>
             -DWORK_DIR=${PROJECT_BINARY_DIR}/games-played/${game} -DPYTHON=${TALIVEN_PYTHON} -P ${TALIVEN_TEST_DIR}/PlayGame.cmake)
   set_tests_properties(game_${game} PROPERTIES TIMEOUT 60
-    ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;${ENGINE_RUN_ENVIRONMENT}")
+    ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;${ENGINE_RUN_ENVIRONMENT};${GAME_TOOLS_ENVIRONMENT}")
   # A game that takes screenshots is played on each renderer and drawing every frame too, and they
   # must agree to the byte.
   file(GLOB scripts ${game_dir}/*.iet)
@@ -27,7 +32,7 @@ foreach(game_dir ${game_dirs})
               -DWORK_DIR=${PROJECT_BINARY_DIR}/games-played/${game}-renderers -DPYTHON=${TALIVEN_PYTHON}
               -P ${TALIVEN_TEST_DIR}/PlayGame.cmake)
     set_tests_properties(game_${game}_renderers PROPERTIES TIMEOUT 120
-      ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;${ENGINE_RUN_ENVIRONMENT}")
+      ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;${ENGINE_RUN_ENVIRONMENT};${GAME_TOOLS_ENVIRONMENT}")
   endif()
 endforeach()
 

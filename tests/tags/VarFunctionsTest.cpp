@@ -212,8 +212,14 @@ TEST_F(VarFunctions, FontListsLeaveOutVerticalFacesUnlessAskedForThemAlone) {
   for (const std::string& face : fixed) EXPECT_NE(std::find(all.begin(), all.end(), face), all.end()) << face;
   EXPECT_LT(fixed.size(), all.size()) << "proportional Japanese faces are left out";
   EXPECT_EQ(list({{"monospace", "0"}}), all);
-  // The system's font list has no "@" vertical faces, so asking for them alone gives none.
-  EXPECT_TRUE(list({{"vertical", "1"}}).empty());
+  // Every face listed is Japanese, and each has its vertical-writing face, listed alone.
+  const auto verticalOf = [](const std::vector<std::string>& faces) {
+    std::vector<std::string> vertical;
+    for (const std::string& face : faces) vertical.push_back("@" + face);
+    return vertical;
+  };
+  EXPECT_EQ(list({{"vertical", "1"}}), verticalOf(all));
+  EXPECT_EQ(list({{"vertical", "1"}, {"monospace", "1"}}), verticalOf(fixed));
 }
 
 TEST_F(VarFunctions, FileExistLooksInTheGameOrTheSaveFolderAndThePacks) {

@@ -148,5 +148,66 @@ TEST(SystemFontTest, LinesLieBelowAndAcrossTheBaseline)
     }
 }
 
+// A face "@" + family: its full-width glyphs come turned, in cells of their own in the atlas, so
+// that the upright face's glyphs stay as they were; half-width glyphs come upright.
+TEST(SystemFontTest, VerticalFacesTurnFullWidthGlyphsInCellsOfTheirOwn)
+{
+    CSurfaceFactory surfaces;
+    CFontRenderer renderer({std::make_shared<CSystemFont>()}, &surfaces);
+    const std::string vertical = "@" + kDefaultFace;
+    const auto cellOf = [&](const std::string& face, uint16_t code) {
+        EXPECT_FALSE(renderer.SelectFont(face.c_str(), 128, 32, false, false, false, false, false));
+        return renderer.RenderGlyph(code, 0xFFFFFF, 0, 0);
+    };
+    const auto same = [](const CFontRenderer::CClippedSurface& a, const CFontRenderer::CClippedSurface& b) {
+        return a.surface == b.surface && a.rect.GetX() == b.rect.GetX() && a.rect.GetY() == b.rect.GetY();
+    };
+    const auto pixel = [](const CFontRenderer::CClippedSurface& cell, int x, int y) {
+        return static_cast<uint32_t>(cell.surface->GetPixel(CPoint(cell.rect.GetX() + x, cell.rect.GetY() + y)));
+    };
+    const CFontRenderer::CClippedSurface upright = cellOf(kDefaultFace, 0x82A0); // あ
+    const CFontRenderer::CClippedSurface turned = cellOf(vertical, 0x82A0);
+    ASSERT_TRUE(upright.surface && turned.surface);
+    EXPECT_FALSE(same(turned, upright));
+    // IPA Gothic's あ fills a square em with its top bearing at the ascent, so the whole cell turns.
+    ASSERT_EQ(upright.rect.GetWidth(), 32);
+    ASSERT_EQ(upright.rect.GetHeight(), 32);
+    ASSERT_EQ(turned.rect.GetWidth(), 32);
+    ASSERT_EQ(turned.rect.GetHeight(), 32);
+    int ink = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            ASSERT_EQ(pixel(turned, x, y), pixel(upright, 31 - y, x)) << x << "," << y;
+            ink += pixel(turned, x, y) != 0;
+        }
+    EXPECT_GT(ink, 50);
+    // Each face keeps its own cell.
+    const CFontRenderer::CClippedSurface again = cellOf(kDefaultFace, 0x82A0);
+    EXPECT_TRUE(same(again, upright));
+    const CFontRenderer::CClippedSurface turnedAgain = cellOf(vertical, 0x82A0);
+    EXPECT_TRUE(same(turnedAgain, turned));
+
+    // A half-width letter lies along the line as it is.
+    const CFontRenderer::CClippedSurface letter = cellOf(kDefaultFace, 'A');
+    const CFontRenderer::CClippedSurface letterAlong = cellOf(vertical, 'A');
+    ASSERT_TRUE(letter.surface && letterAlong.surface);
+    ASSERT_EQ(letterAlong.rect.GetWidth(), letter.rect.GetWidth());
+    ASSERT_EQ(letterAlong.rect.GetHeight(), letter.rect.GetHeight());
+    for (int y = 0; y < letter.rect.GetHeight(); ++y)
+        for (int x = 0; x < letter.rect.GetWidth(); ++x)
+            ASSERT_EQ(pixel(letterAlong, x, y), pixel(letter, x, y)) << x << "," << y;
+
+    // A UTF-8 game names the face in UTF-8.
+    CSystemFont font;
+    font.SetCharMode(CFont::CHAR_MODE_UTF16);
+    ASSERT_FALSE(font.Create("@ＭＳ ゴシック", 128, 32, false, false, false));
+    GlyphOut stop, flatStop;
+    ASSERT_FALSE(stop.Get(font, 0x3002)); // 。 in its vertical form, towards the top of the cell
+    EXPECT_LT(stop.top, 8);
+    ASSERT_FALSE(font.Create("ＭＳ ゴシック", 128, 32, false, false, false));
+    ASSERT_FALSE(flatStop.Get(font, 0x3002));
+    EXPECT_GT(flatStop.top, 16);
+}
+
 } // namespace
 } // namespace taliven

@@ -1,5 +1,6 @@
 #include "text/Win32/CSystemFont.h"
 
+#include <cstring>
 #include <string>
 
 #include "babel/babel.h"
@@ -8,6 +9,24 @@
 namespace taliven {
 
 namespace {
+
+// 65 grey levels to 0-255 in place: v becomes v x 4, and 255 when v > 63. Eight bytes at a time:
+// the levels are spread in every byte of a word at once, the full ones marked by bits 6 and 7.
+void SpreadGreyLevels(unsigned char* bytes, size_t count)
+{
+    constexpr uint64_t kLow6 = 0x3F3F3F3F3F3F3F3Full;
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        const uint64_t full = ((word | (word << 1)) & kHigh) >> 7; // 1 in each byte above 63
+        word = ((word & kLow6) << 2) | (full * 0xFF);
+        std::memcpy(bytes + i, &word, 8);
+    }
+    for (; i < count; ++i)
+        bytes[i] = bytes[i] > 63 ? 255 : static_cast<unsigned char>(bytes[i] * 4);
+}
 
 bool IsValidUtf8(const std::string& text)
 {
@@ -109,14 +128,8 @@ bool CSystemFont::GetGlyph(uint16_t code, const unsigned char*& pixels, int& adv
         advance = left + width;
     if (cellHeight < top + rows)
         cellHeight = top + rows;
-    if (!mono) {
-        // 65 grey levels to 0-255.
-        for (int y = 0; y < rows; ++y) {
-            unsigned char* row = glyphBuffer.data() + static_cast<size_t>(y) * pitch;
-            for (int x = 0; x < width; ++x)
-                row[x] = row[x] > 63 ? 255 : static_cast<unsigned char>(row[x] * 4);
-        }
-    }
+    if (!mono)
+        SpreadGreyLevels(glyphBuffer.data(), static_cast<size_t>(pitch) * rows);
     return advance <= 0 || cellHeight <= 0;
 }
 

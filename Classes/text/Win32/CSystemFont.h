@@ -11,6 +11,9 @@ class SystemFontFace;
 
 // An installed system font. Accepts every face name (the system substitutes one it has) and
 // draws 65-level grey, or one-bit glyphs for a mono font. Shift_JIS and UTF-16 codes only.
+// A face "@" + family is that family for vertical writing: full-width glyphs come turned a
+// quarter counter-clockwise, in their vertical forms, advancing by their vertical advance, so that
+// a line turned a quarter clockwise shows them upright.
 class CSystemFont : public CFont {
 public:
     CSystemFont();
