@@ -79,7 +79,8 @@ size_t SystemBytesLength(const std::string& enginePath);
 // character by character, "?" standing for each one the charset lacks.
 std::string ShownPathOf(const std::string& enginePath);
 
-// UTF-8 text as Shift_JIS (text that does not convert stays as it is).
+// UTF-8 text (a font family's name) in the game's charset: as it is in a UTF-8 game, else as
+// Shift_JIS (text that does not convert stays as it is).
 std::string EngineTextOf(const std::string& utf8Text);
 
 // The running executable's full path (/proc/self/exe); "" when it cannot be read.

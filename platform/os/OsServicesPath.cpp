@@ -114,6 +114,9 @@ std::string NativeSpecialFolder(int csidl)
 
 std::string EngineTextOf(const std::string& utf8Text)
 {
+    if (GetNameCharset() == NameCharset::Utf8) {
+        return utf8Text;
+    }
     return Convert(utf8Text, "CP932", "UTF-8");
 }
 

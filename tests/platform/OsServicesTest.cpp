@@ -111,6 +111,16 @@ TEST_F(OsNameTest, EachCharsetConvertsItsOwnNamesAndRefusesOthers)
     EXPECT_TRUE(os::IsConvertibleName(""));
 }
 
+TEST_F(OsNameTest, SystemTextComesInTheGamesCharset)
+{
+    // A font family such as "IPAゴシック" is listed to a script in the game's charset.
+    const std::string familyUtf8 = "IPA\xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF";
+    const std::string familySjis = "IPA\x83\x53\x83\x56\x83\x62\x83\x4E";
+    EXPECT_EQ(os::EngineTextOf(familyUtf8), familySjis);
+    os::SetNameCharset(os::NameCharset::Utf8);
+    EXPECT_EQ(os::EngineTextOf(familyUtf8), familyUtf8);
+}
+
 TEST_F(OsNameTest, FileNamesCountAsUtf8OnlyWhenWellFormed)
 {
     // The limits of the UTF-8 definition, on both sides of each: the shortest form only, no
