@@ -124,6 +124,7 @@ void IbusImeDriver::StopTextInput()
 
 void IbusImeDriver::UseSdl()
 {
+    TraceIme("through SDL text input");
     mode = Mode::Sdl;
     SdlImeDriver::StartTextInput();
 }
@@ -219,6 +220,7 @@ void IbusImeDriver::Handle(const IbusEvent& event)
     using Kind = IbusEvent::Kind;
     switch (event.kind) {
     case Kind::Ready:
+        TraceIme("through IBus");
         ready = true;
         if (mode != Mode::Bus)
             return;

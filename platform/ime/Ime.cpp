@@ -1,6 +1,7 @@
 #include "platform/ime/Ime.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/ime/IbusImeDriver.h"
 #include "platform/os/OsServices.h"
@@ -12,6 +13,15 @@ namespace {
 constexpr size_t kKeptEvents = 64;
 constexpr size_t kDefaultPageSize = 10;
 constexpr size_t kMaxPageSize = 32;
+
+bool Tracing()
+{
+    static const bool on = [] {
+        const char* value = std::getenv("TALIVEN_IME_DEBUG");
+        return value && *value && *value != '0';
+    }();
+    return on;
+}
 
 std::unique_ptr<ImeDriver>& CurrentDriver()
 {
@@ -81,6 +91,12 @@ size_t PageSizeOf(size_t given)
 }
 
 } // namespace
+
+void TraceIme(const std::string& line)
+{
+    if (Tracing())
+        os::WriteDiagnostic("ime: " + line);
+}
 
 void KeptCandidates(size_t count, size_t selection, size_t pageSize, size_t& first, size_t& end)
 {
@@ -195,6 +211,7 @@ void ImeDriver::OnComposition(const std::string& given)
         WindowSystem().Post(target, WM_IME_STARTCOMPOSITION, 0, 0);
     }
     composition = text;
+    TraceIme("composition " + text);
     PostComposition(GCS_COMPSTR, text);
     if (text.empty()) {
         composing = false;
@@ -207,8 +224,10 @@ void ImeDriver::OnCommit(const std::string& given)
     if (!target)
         return;
     const std::string text = Checked(given, "committed text");
-    if (!text.empty())
-        PostComposition(GCS_RESULTSTR, text);
+    if (text.empty())
+        return;
+    TraceIme("commit " + text);
+    PostComposition(GCS_RESULTSTR, text);
 }
 
 void ImeDriver::OnCandidates(const CandidateList& list)
@@ -230,6 +249,12 @@ void ImeDriver::OnCandidates(const CandidateList& list)
     const WParam code = candidatesShown ? IMN_CHANGECANDIDATE : IMN_OPENCANDIDATE;
     candidatesShown = true;
     candidateList = std::move(kept);
+    std::string shown;
+    for (size_t i = candidateList.selection / candidateList.pageSize * candidateList.pageSize;
+         i < candidateList.candidates.size() && shown.size() < 200; ++i)
+        shown += " " + candidateList.candidates[i];
+    TraceIme("candidates " + std::to_string(list.candidates.size()) + " chosen " + std::to_string(selection) + ":" +
+             shown);
     WindowSystem().Post(target, WM_IME_NOTIFY, code, 1);
 }
 
@@ -239,6 +264,7 @@ void ImeDriver::OnCandidatesHidden()
         return;
     candidatesShown = false;
     candidateList = CandidateList{};
+    TraceIme("candidates closed");
     WindowSystem().Post(target, WM_IME_NOTIFY, IMN_CLOSECANDIDATE, 1);
 }
 
@@ -247,6 +273,7 @@ void ImeDriver::OnOpenStatus(bool open)
     if (open == openStatus)
         return;
     openStatus = open;
+    TraceIme(std::string("open status ") + (open ? "1" : "0"));
     if (target)
         WindowSystem().Post(target, WM_IME_NOTIFY, IMN_SETOPENSTATUS, 0);
 }

@@ -124,6 +124,11 @@ void KeptCandidates(size_t count, size_t selection, size_t pageSize, size_t& fir
 // how many bytes went.
 std::string ValidUtf8(const std::string& text, size_t& dropped);
 
+// With TALIVEN_IME_DEBUG=1 in the environment, what the input method does is written to standard
+// error, a line each ("ime: composition ...", "ime: commit ...", "ime: candidates ...", "ime: open
+// status ...", and the driver's choice).
+void TraceIme(const std::string& line);
+
 ImeDriver& ImeSystem();
 // Replaces the process's IME driver; the previous one is deleted. Null goes back to the desktop
 // driver on next use.
