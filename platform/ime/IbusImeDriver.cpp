@@ -22,19 +22,9 @@ bool IsInputMode(const IbusProperty& property)
     return property.key.size() > kInputMode.size() && property.key.compare(0, kInputMode.size(), kInputMode) == 0;
 }
 
-// The open status the input-mode choices tell; false in `known` when there are none.
-bool OpenStatusOf(const std::vector<IbusProperty>& properties, bool& known)
+bool HasInputModes(const std::vector<IbusProperty>& properties)
 {
-    known = false;
-    bool open = false;
-    for (const IbusProperty& property : properties) {
-        if (!IsInputMode(property))
-            continue;
-        known = true;
-        if (property.checked && !IsClosedMode(property.key))
-            open = true;
-    }
-    return open;
+    return std::any_of(properties.begin(), properties.end(), IsInputMode);
 }
 
 // The virtual key of the few control keysyms an input method may hand back; 0 for others.
@@ -81,6 +71,7 @@ void IbusImeDriver::StartTextInput()
     if (!bus) {
         ready = false;
         properties.clear();
+        inputMode.clear();
         bus = makeBus ? makeBus() : nullptr;
         if (!bus || bus->Start()) {
             bus.reset();
@@ -152,10 +143,9 @@ void IbusImeDriver::ApplyOpenStatus()
 {
     if (wantedOpenStatus < 0 || mode != Mode::Bus || !bus || !ready)
         return;
-    bool known = false;
-    const bool open = OpenStatusOf(properties, known);
-    if (!known)
+    if (!HasInputModes(properties))
         return;  // asked again once the input method tells its modes
+    const bool open = IsModeOpen();
     const bool wanted = wantedOpenStatus == 1;
     wantedOpenStatus = -1;
     if (open == wanted)
@@ -311,10 +301,26 @@ void IbusImeDriver::ForwardKey(const IbusEvent& event)
     Deliver(handed);
 }
 
+bool IbusImeDriver::IsModeOpen() const
+{
+    return !inputMode.empty() && !IsClosedMode(inputMode);
+}
+
 void IbusImeDriver::UpdateProperties(const std::vector<IbusProperty>& changed, bool replace)
 {
+    // The choices are a radio group: the one last checked is the mode, whatever the others still
+    // say (an input method may check one without unchecking the one before).
     if (replace) {
         properties = changed;
+        const bool kept = std::any_of(properties.begin(), properties.end(), [&](const IbusProperty& property) {
+            return property.checked && property.key == inputMode;
+        });
+        if (!kept) {
+            auto checked = std::find_if(properties.begin(), properties.end(), [](const IbusProperty& property) {
+                return property.checked && IsInputMode(property);
+            });
+            inputMode = checked != properties.end() ? checked->key : std::string();
+        }
     } else {
         for (const IbusProperty& property : changed) {
             auto found = std::find_if(properties.begin(), properties.end(),
@@ -323,12 +329,16 @@ void IbusImeDriver::UpdateProperties(const std::vector<IbusProperty>& changed, b
                 found->checked = property.checked;
             else
                 properties.push_back(property);
+            if (!IsInputMode(property))
+                continue;
+            if (property.checked)
+                inputMode = property.key;
+            else if (property.key == inputMode)
+                inputMode.clear();
         }
     }
-    bool known = false;
-    const bool open = OpenStatusOf(properties, known);
-    if (known)
-        OnOpenStatus(open);
+    if (HasInputModes(properties))
+        OnOpenStatus(IsModeOpen());
     ApplyOpenStatus();
 }
 
@@ -338,6 +348,7 @@ void IbusImeDriver::LoseBus(const std::string& why)
     bus.reset();
     ready = false;
     properties.clear();
+    inputMode.clear();
     wantedOpenStatus = -1;
     const bool wasBus = mode == Mode::Bus;
     if (wasBus && IsOpen()) {

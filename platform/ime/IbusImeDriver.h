@@ -10,8 +10,8 @@
 //   reaches the window only when the input method leaves it alone, in order, together with the
 //   text it types; the preedit, commits, lookup table and the input mode become the IME messages
 //   of Ime.h. The bus is read from `Poll` (the window driver's, each turn of the main loop).
-// - The open status is the input mode property ("InputMode"): open while one of its choices other
-//   than Latin or Direct is checked; switching it off checks "InputMode.Latin" (or ".Direct").
+// - The open status is the input mode property ("InputMode"): open while the choice checked last is
+//   not Latin or Direct; switching it off checks "InputMode.Latin" (or ".Direct").
 // - A bus that goes away, or that has not answered within 5 s, ends in SDL text input with a line
 //   on standard error; the composition shown is committed as it stands and the keys still waiting
 //   are delivered with their text, so nothing typed is lost.
@@ -65,6 +65,7 @@ private:
     void ForwardKey(const IbusEvent& event);
     void UpdateProperties(const std::vector<IbusProperty>& properties, bool replace);
     void ApplyOpenStatus();
+    bool IsModeOpen() const;
     void LoseBus(const std::string& why);
     void UseSdl();
 
@@ -80,6 +81,7 @@ private:
     CandidateList table;
     bool tableShown = false;
     std::vector<IbusProperty> properties;
+    std::string inputMode;  // the input-mode choice checked last
     int wantedOpenStatus = -1;  // -1 none, else the status asked for, applied once the mode is known
 };
 

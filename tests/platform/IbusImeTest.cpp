@@ -87,6 +87,15 @@ IbusEvent Choice(const std::string& key, bool checked)
     return event;
 }
 
+// The modes as an input method may register them again: more than one still checked.
+IbusEvent StaleModes()
+{
+    IbusEvent event(IbusEvent::Kind::Properties);
+    event.properties = {{"InputMode", false}, {"InputMode.Hiragana", true}, {"InputMode.WideLatin", true},
+                        {"InputMode.Latin", false}};
+    return event;
+}
+
 class IbusImeTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -158,9 +167,11 @@ TEST_F(IbusImeTest, WhatTheInputMethodSaysBecomesMessagesInOrderWithTheKeys)
         {"the open status follows the input mode, once per change",
          {{'j', {{Choice("InputMode.Latin", false), Choice("InputMode", false), Choice("InputMode.Hiragana", true)}}},
           {'l', {{Choice("InputMode.Hiragana", false), Choice("InputMode.Latin", true)}}},
-          {'w', {{Choice("InputMode.Latin", false), Choice("InputMode.WideLatin", true)}}}},
-         {{'j', kControl}, {'l', kControl}, {'w', kControl}},
-         {"status 1", "status 0", "status 1"}},
+          {'w', {{Choice("InputMode.WideLatin", true)}}},  // a radio group: the one before goes unsaid
+          {'m', {{StaleModes()}}},                         // the last checked stays the mode
+          {'h', {{Choice("InputMode.Latin", true)}}}},
+         {{'j', kControl}, {'l', kControl}, {'w', kControl}, {'m', kControl}, {'h', kControl}},
+         {"status 1", "status 0", "status 1", "status 0"}},
         {"keys handed back type their text or act as keys",
          {{'x', {{Forward('y'), Forward(kBackSpace)}}}},
          {{'x', 0}},
