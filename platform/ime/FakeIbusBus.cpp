@@ -77,27 +77,31 @@ std::shared_ptr<FakeIbusBus::State> InstallFakeIbus()
     return state;
 }
 
+namespace {
+
+IbusEvent TextEvent(IbusEvent::Kind kind, const std::string& text, bool flag = false)
+{
+    IbusEvent event(kind);
+    event.text = text;
+    event.flag = flag;
+    return event;
+}
+
+} // namespace
+
 IbusEvent PreeditEvent(const std::string& text, bool shown)
 {
-    IbusEvent event;
-    event.kind = IbusEvent::Kind::Preedit;
-    event.text = text;
-    event.flag = shown;
-    return event;
+    return TextEvent(IbusEvent::Kind::Preedit, text, shown);
 }
 
 IbusEvent CommitEvent(const std::string& text)
 {
-    IbusEvent event;
-    event.kind = IbusEvent::Kind::Commit;
-    event.text = text;
-    return event;
+    return TextEvent(IbusEvent::Kind::Commit, text);
 }
 
 IbusEvent TableEvent(std::vector<std::string> candidates, size_t selection, bool shown, size_t pageSize)
 {
-    IbusEvent event;
-    event.kind = IbusEvent::Kind::Table;
+    IbusEvent event(IbusEvent::Kind::Table);
     event.table.candidates = std::move(candidates);
     event.table.selection = selection;
     event.table.pageSize = pageSize;
@@ -107,8 +111,7 @@ IbusEvent TableEvent(std::vector<std::string> candidates, size_t selection, bool
 
 IbusEvent ModeEvent(const std::string& checkedChoice)
 {
-    IbusEvent event;
-    event.kind = IbusEvent::Kind::Properties;
+    IbusEvent event(IbusEvent::Kind::Properties);
     event.properties = {{"InputMode", false},
                         {"InputMode.Hiragana", checkedChoice == "Hiragana"},
                         {"InputMode.Latin", checkedChoice == "Latin"},
@@ -118,10 +121,7 @@ IbusEvent ModeEvent(const std::string& checkedChoice)
 
 IbusEvent LostEvent(const std::string& why)
 {
-    IbusEvent event;
-    event.kind = IbusEvent::Kind::Lost;
-    event.text = why;
-    return event;
+    return TextEvent(IbusEvent::Kind::Lost, why);
 }
 
 } // namespace taliven

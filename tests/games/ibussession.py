@@ -100,3 +100,30 @@ def wait_for_trace(game, text, timeout=20, after=0):
 def region(rows, left, top, right, bottom):
     """The pixels of a rectangle of a screenshot, as bytes."""
     return bytes(v for row in rows[top:bottom] for pixel in row[left:right] for v in pixel)
+
+
+def compose_kanji(engine, folder, arguments, environment):
+    """Starts a play with the input method, turns conversion on with its on/off key and types
+    k a n j i, Space, Space; answers the input method, the session and a trace(text) that waits
+    for the next trace line holding text (answering it), once the candidate list shows with its
+    second candidate chosen."""
+    method = InputMethod()
+    game = xsession.Session(engine, folder, arguments=arguments, environment=environment, desktop=method.start)
+    game.wait_for("ready")
+    read = [0]
+
+    def trace(text):
+        line, read[0] = wait_for_trace(game, text, after=read[0])
+        return line
+
+    trace("ime: through IBus")
+    game.key("ctrl+j")
+    trace("ime: open status 1")
+    for letter in "kanji":
+        game.key(letter)
+    trace("ime: composition かんじ")
+    game.key("space", "space")
+    line = trace("ime: candidates")
+    if "chosen 1:" not in line or len(line.split(":")[-1].split()) < 2:
+        raise SystemExit("the second Space showed no list of candidates: " + line)
+    return method, game, trace

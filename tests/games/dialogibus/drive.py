@@ -25,29 +25,15 @@ def chosen_row(rows):
 
 
 def play(arguments, environment):
-    method = ibussession.InputMethod()
-    game = xsession.Session(sys.argv[1], sys.argv[2], arguments=arguments, environment=environment,
-                            desktop=method.start)
-    game.wait_for("ready")
-    trace = lambda text, after=0: ibussession.wait_for_trace(game, text, after=after)
-    _, at = trace("ime: through IBus")
-    game.key("ctrl+j")
-    _, at = trace("ime: open status 1", at)
-    for letter in "kanji":
-        game.key(letter)
-    _, at = trace("ime: composition かんじ", at)
-    game.key("space", "space")
-    line, at = trace("ime: candidates", at)
-    if "chosen 1:" not in line or len(line.split(":")[-1].split()) < 2:
-        raise SystemExit("the second Space showed no list of candidates: " + line)
+    method, game, trace = ibussession.compose_kanji(sys.argv[1], sys.argv[2], arguments, environment)
     first = chosen_row(game.shot()[2])
     game.key("Down")
-    _, at = trace("chosen 2:", at)
+    trace("chosen 2:")
     second = chosen_row(game.shot()[2])
     if second[1] <= first[1] or second[0] != first[0]:
         raise SystemExit("the highlight did not move down the list: %r then %r" % (first, second))
     game.key("Up", "Up")
-    line, at = trace("chosen 0:", at)
+    line = trace("chosen 0:")
     chosen = line.split(":")[-1].split()[0]
     rows = game.shot()[2]
     left, top, right, bottom = chosen_row(rows)
@@ -55,8 +41,8 @@ def play(arguments, environment):
     height = bottom - top
     listed = ibussession.region(rows, left - 1, top - 1, right + 1, top + 10 * height + 1)
     game.key("Return")
-    _, at = trace("ime: commit " + chosen, at)
-    _, at = trace("ime: candidates closed", at)
+    trace("ime: commit " + chosen)
+    trace("ime: candidates closed")
     if any(HIGHLIGHT in row for row in game.shot()[2]):
         raise SystemExit("the candidate list stayed after the commit")
     game.key("Return")  # OK (the box's guard is long past)
