@@ -3,8 +3,15 @@
 // Everything is asynchronous; the answers run in GLib's default main context, which `Poll` turns
 // over without blocking, so they arrive on the start-up thread.
 #include <ibus.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
 #include <deque>
 
 #include "platform/ime/IbusBus.h"
@@ -28,7 +35,7 @@ namespace taliven {
 
 namespace {
 
-constexpr int kCallLimit = 10000;          // ms the bus may take to answer a call
+constexpr int kCallLimit = 15000;  // ms the bus may take to answer a call (the driver gives up first)
 constexpr int kIterationsPerPoll = 256;    // bounds one poll when the bus floods us
 constexpr size_t kMaxProperties = 256;
 constexpr int kMaxPropertyDepth = 4;
@@ -86,6 +93,64 @@ void Flatten(IBusPropList* list, std::vector<IbusProperty>& out, int depth)
         out.push_back(IbusProperty{key ? key : "", Ibus().ibus_property_get_state(property) == PROP_STATE_CHECKED});
         Flatten(Ibus().ibus_property_get_sub_props(property), out, depth + 1);
     }
+}
+
+// `text` with its %XX escapes (a D-Bus address's) undone.
+std::string Unescaped(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// Whether a local socket of the address takes a connection now: a daemon that is gone leaves its
+// address behind (in IBUS_ADDRESS), and GLib would only warn, never answer. Other transports are
+// left to the connection (and the driver's time limit).
+bool Reachable(const std::string& address)
+{
+    size_t start = 0;
+    while (start <= address.size()) {
+        const size_t end = std::min(address.find(';', start), address.size());
+        const std::string entry = address.substr(start, end - start);
+        start = end + 1;
+        if (entry.rfind("unix:", 0) != 0)
+            return true;
+        sockaddr_un where{};
+        where.sun_family = AF_UNIX;
+        socklen_t length = 0;
+        for (size_t at = 5; at < entry.size();) {
+            const size_t comma = std::min(entry.find(',', at), entry.size());
+            const std::string pair = entry.substr(at, comma - at);
+            at = comma + 1;
+            const bool abstract = pair.rfind("abstract=", 0) == 0;
+            if (!abstract && pair.rfind("path=", 0) != 0)
+                continue;
+            const std::string path = Unescaped(pair.substr(abstract ? 9 : 5));
+            if (path.empty() || path.size() + 1 > sizeof where.sun_path)
+                break;
+            std::memcpy(where.sun_path + (abstract ? 1 : 0), path.data(), path.size());
+            length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + (abstract ? 1 : 0));
+        }
+        if (length == 0)
+            continue;
+        const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (probe < 0)
+            return true;
+        const bool taken = connect(probe, reinterpret_cast<sockaddr*>(&where), length) == 0 || errno == EINPROGRESS ||
+                           errno == EAGAIN;
+        close(probe);
+        if (taken)
+            return true;
+    }
+    return false;
 }
 
 class DesktopIbusBus;
@@ -332,7 +397,10 @@ bool DesktopIbusBus::Start()
 {
     const Library& ibus = Ibus();
     // No library, or no daemon alive behind the address: nothing to wait for.
-    if (ibus.failed || !ibus.ibus_get_address())
+    if (ibus.failed)
+        return true;
+    const gchar* address = ibus.ibus_get_address();
+    if (!address || !Reachable(address))
         return true;
     link = new Link{this, 0};
     cancellable = ibus.g_cancellable_new();

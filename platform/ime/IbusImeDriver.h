@@ -12,7 +12,7 @@
 //   of Ime.h. The bus is read from `Poll` (the window driver's, each turn of the main loop).
 // - The open status is the input mode property ("InputMode"): open while the choice checked last is
 //   not Latin or Direct; switching it off checks "InputMode.Latin" (or ".Direct").
-// - A bus that goes away, or that has not answered within 5 s, ends in SDL text input with a line
+// - A bus that goes away, or that has not answered within 10 s, ends in SDL text input with a line
 //   on standard error; the composition shown is committed as it stands and the keys still waiting
 //   are delivered with their text, so nothing typed is lost.
 #include <cstdint>
@@ -29,7 +29,7 @@ namespace taliven {
 class IbusImeDriver : public SdlImeDriver {
 public:
     using BusMaker = std::function<std::unique_ptr<IbusBus>()>;
-    static constexpr std::uint32_t kAnswerLimit = 5000;  // ms
+    static constexpr std::uint32_t kAnswerLimit = 10000;  // ms
 
     IbusImeDriver();  // over the desktop's bus
     explicit IbusImeDriver(BusMaker makeBus);
