@@ -205,6 +205,12 @@ void IbusImeDriver::Poll()
         LoseBus("no answer within " + std::to_string(kAnswerLimit / 1000) + " s");
 }
 
+void IbusImeDriver::OnFocusGained()
+{
+    if (mode == Mode::Bus && bus && ready)
+        bus->FocusIn();
+}
+
 void IbusImeDriver::Handle(const IbusEvent& event)
 {
     using Kind = IbusEvent::Kind;

@@ -37,6 +37,7 @@ public:
 
     bool FilterKey(const KeyStroke& key) override;
     void Poll() override;
+    void OnFocusGained() override;
     // Whether the open input goes through the bus.
     bool UsesBus() const { return mode == Mode::Bus; }
 

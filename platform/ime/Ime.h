@@ -76,6 +76,9 @@ public:
     // A key of the desktop: true when the driver holds it for the input method (see above).
     virtual bool FilterKey(const KeyStroke&) { return false; }
     virtual void Poll() {}
+    // The desktop gave a top-level window the keyboard again (another client of the input method,
+    // SDL's own among them, may have taken its focus meanwhile).
+    virtual void OnFocusGained() {}
 
     // What the desktop reports, from the window driver's event pump, a driver or a test: the
     // composition now ("" when it ends), committed text, the candidate list shown (or hidden) and

@@ -408,7 +408,10 @@ void SdlWindowDriver::Handle(const SDL_Event& event) {
           PostNative(window, WM_SIZE, SIZE_RESTORED, MakeLParam(window->rect.Width(), window->rect.Height()));
           break;
         case SDL_WINDOWEVENT_EXPOSED: MarkRepaint(window); break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: PostNative(window, WM_SETFOCUS, 0, 0); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          ImeSystem().OnFocusGained();
+          PostNative(window, WM_SETFOCUS, 0, 0);
+          break;
         case SDL_WINDOWEVENT_FOCUS_LOST: PostNative(window, WM_KILLFOCUS, 0, 0); break;
         default: break;
       }

@@ -221,9 +221,12 @@ TEST_F(IbusImeTest, NothingRunsWhileNoInputIsOpen)
     Open();
     EXPECT_TRUE(Driver().UsesBus());
     EXPECT_TRUE(fake->desktopKeys);
+    ImeSystem().OnFocusGained();  // the input context takes the focus back
+    EXPECT_EQ(bus->requests.back(), "focus-in");
     ImeSystem().Close(window);
     EXPECT_FALSE(fake->desktopKeys);
     const std::vector<std::string> asked = bus->requests;
+    ImeSystem().OnFocusGained();
     Type('a');
     EXPECT_EQ(bus->requests, asked);
     ASSERT_GE(asked.size(), 3u);
