@@ -187,17 +187,16 @@ void IbusImeDriver::Send(HeldKey& key)
 
 void IbusImeDriver::Poll()
 {
-    if (!bus)
+    // Between inputs the bus is left alone; what it said meanwhile is read when the next opens.
+    if (!bus || mode != Mode::Bus)
         return;
     std::vector<IbusEvent> events;
     bus->Poll(events);
     for (const IbusEvent& event : events) {
         Handle(event);
-        if (!bus)
+        if (!bus || mode != Mode::Bus)
             return;
     }
-    if (mode != Mode::Bus)
-        return;
     const std::uint32_t now = os::GetTickCount();
     const bool startTooLong = !ready && now - startedAt >= kAnswerLimit;
     const bool keyTooLong = !held.empty() && held.front().sent && now - held.front().sentAt >= kAnswerLimit;

@@ -227,8 +227,10 @@ TEST_F(IbusImeTest, NothingRunsWhileNoInputIsOpen)
     EXPECT_FALSE(fake->desktopKeys);
     const std::vector<std::string> asked = bus->requests;
     ImeSystem().OnFocusGained();
+    bus->next.push_back(ModeEvent("Hiragana"));
     Type('a');
     EXPECT_EQ(bus->requests, asked);
+    EXPECT_EQ(bus->next.size(), 1u);  // the bus is not read between inputs
     ASSERT_GE(asked.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(asked.end() - 2, asked.end()), (std::vector<std::string>{"reset", "focus-out"}));
 }
