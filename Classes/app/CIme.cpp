@@ -6,10 +6,12 @@
 #include "app/WindowList.h"
 #include "base/MbString.h"
 #include "platform/ime/Ime.h"
+#include "platform/os/OsServices.h"
 #include "platform/os/Utf8.h"
 #include "text/COneLine.h"
 #include "text/CTextRenderer.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace taliven {
@@ -43,6 +45,8 @@ bool CIme::Open(CTextRenderer* renderer, int, int, const std::string& initial)
     inputContext = game->GetHandle();
     ImeSystem().Open(inputContext);
     Draw();
+    // The player starts in direct input.
+    ImeSystem().SetOpenStatus(false);
     return false;
 }
 
@@ -54,7 +58,10 @@ void CIme::Close()
     text.clear();
     composition.clear();
     candidates.clear();
+    candidatePage = 0;
+    candidatePageSize = 0;
     if (inputContext) {
+        ImeSystem().SetOpenStatus(false);
         ImeSystem().Close(inputContext);
         inputContext = nullptr;
     }
@@ -65,6 +72,18 @@ void CIme::Close()
 std::string CIme::FromInputMethod(const std::string& utf8) const
 {
     return WithoutControlBytes(GameTextOf(utf8, target ? target->GetCharset() : CharsetKind_ShiftJis));
+}
+
+std::string CIme::CommittedText(const std::string& utf8) const
+{
+    std::string committed = FromInputMethod(utf8);
+    // The game's character set lacks what came out as "?".
+    const auto marks = [](const std::string& text) { return std::count(text.begin(), text.end(), '?'); };
+    const auto lost = marks(committed) - marks(WithoutControlBytes(utf8));
+    if (lost > 0)
+        os::WriteDiagnostic("ime: " + std::to_string(lost) +
+                            " characters of the committed text are not in the game's character set; each became \"?\"");
+    return committed;
 }
 
 void CIme::RemoveLastCharacter()
@@ -98,8 +117,12 @@ void CIme::Draw()
         target->Print("_");
     else
         target->NewLine();
-    for (const std::string& candidate : candidates)
+    // The page that holds the chosen candidate.
+    const size_t end = std::min(candidates.size(), candidatePage + std::max<size_t>(candidatePageSize, 1));
+    for (size_t i = candidatePage; i < end; ++i) {
+        const std::string& candidate = candidates[i];
         target->Print((candidate == composition ? "[" + candidate + "] " : candidate + " ").c_str());
+    }
     PlaceCandidateWindow();
 }
 
@@ -118,6 +141,22 @@ void CIme::PlaceCandidateWindow()
                          static_cast<float>(line.GetTop() + std::max(line.GetHeight(), 1)), bottomX, bottom);
     const int left = static_cast<int>(std::floor(x)), top = static_cast<int>(std::floor(y));
     ImeSystem().SetCaretRect(inputContext, WindowRect{left, top, left + 1, std::max(top + 1, static_cast<int>(std::ceil(bottom)))});
+}
+
+void CIme::ShowCandidates()
+{
+    CandidateList list;
+    if (ImeSystem().GetCandidateList(list) || list.candidates.empty())
+        return;
+    composition.clear();
+    candidates.clear();
+    for (const std::string& candidate : list.candidates)
+        candidates.push_back(FromInputMethod(candidate));
+    const size_t selection = std::min(list.selection, candidates.size() - 1);
+    composition = candidates[selection];
+    candidatePageSize = std::max<size_t>(list.pageSize, 1);
+    candidatePage = selection / candidatePageSize * candidatePageSize;
+    Draw();
 }
 
 bool CIme::OnMessage(WindowHandle, std::uint32_t message, WParam wParam, LParam lParam, LResult& result)
@@ -163,7 +202,7 @@ bool CIme::OnMessage(WindowHandle, std::uint32_t message, WParam wParam, LParam 
         return false;
     case WM_IME_COMPOSITION: {
         if (lParam & GCS_RESULTSTR) {
-            const std::string committed = FromInputMethod(ImeSystem().GetString(wParam, GCS_RESULTSTR));
+            const std::string committed = CommittedText(ImeSystem().GetString(wParam, GCS_RESULTSTR));
             if (!committed.empty()) {
                 text += committed;
                 composition.clear();
@@ -184,11 +223,14 @@ bool CIme::OnMessage(WindowHandle, std::uint32_t message, WParam wParam, LParam 
         result = 0;  // the input method's own windows stay hidden
         return false;
     case WM_IME_NOTIFY:
-        // The desktop's input methods give no candidate list here; only the flags follow.
-        if (wParam == IMN_CLOSECANDIDATE)
+        if (wParam == IMN_OPENCANDIDATE || wParam == IMN_CHANGECANDIDATE)
+            ShowCandidates();
+        else if (wParam == IMN_CLOSECANDIDATE)
             candidates.clear();
         else if (wParam == IMN_SETOPENSTATUS)
-            imeOpen = !imeOpen;
+            // The status as it now is: a flip per notice goes wrong when the switch-off at Open
+            // notifies.
+            imeOpen = ImeSystem().GetOpenStatus();
         return false;
     default:
         return true;

@@ -1,12 +1,27 @@
 #include "platform/ime/Ime.h"
 
-#include "platform/ime/SdlImeDriver.h"
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/ime/IbusImeDriver.h"
+#include "platform/os/OsServices.h"
 
 namespace taliven {
 
 namespace {
 
 constexpr size_t kKeptEvents = 64;
+constexpr size_t kDefaultPageSize = 10;
+constexpr size_t kMaxPageSize = 32;
+
+bool Tracing()
+{
+    static const bool on = [] {
+        const char* value = std::getenv("TALIVEN_IME_DEBUG");
+        return value && *value && *value != '0';
+    }();
+    return on;
+}
 
 std::unique_ptr<ImeDriver>& CurrentDriver()
 {
@@ -14,7 +29,102 @@ std::unique_ptr<ImeDriver>& CurrentDriver()
     return driver;
 }
 
+// The length of the valid UTF-8 sequence at text[at], 0 when none starts there.
+size_t SequenceAt(const std::string& text, size_t at)
+{
+    const auto lead = static_cast<unsigned char>(text[at]);
+    if (lead < 0x80)
+        return 1;
+    size_t length = 0;
+    char32_t value = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        value = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        value = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        value = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (text.size() - at < length)
+        return 0;
+    for (size_t i = 1; i < length; ++i) {
+        const auto next = static_cast<unsigned char>(text[at + i]);
+        if ((next & 0xC0) != 0x80)
+            return 0;
+        value = (value << 6) | (next & 0x3F);
+    }
+    const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+    if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+// What the input method said, as valid UTF-8; a note goes to the log when bytes were dropped.
+std::string Checked(const std::string& text, const char* what)
+{
+    size_t dropped = 0;
+    std::string valid = ValidUtf8(text, dropped);
+    if (dropped > 0)
+        os::WriteDiagnostic("ime: " + std::to_string(dropped) + " bytes of the input method's " + what +
+                            " were not UTF-8 and were dropped");
+    return valid;
+}
+
+// `text` cut to at most `limit` bytes, on a character boundary (the text is valid UTF-8).
+std::string CutUtf8(const std::string& text, size_t limit)
+{
+    if (text.size() <= limit)
+        return text;
+    size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.substr(0, end);
+}
+
+size_t PageSizeOf(size_t given)
+{
+    return given == 0 ? kDefaultPageSize : std::min(given, kMaxPageSize);
+}
+
 } // namespace
+
+void TraceIme(const std::string& line)
+{
+    if (Tracing())
+        os::WriteDiagnostic("ime: " + line);
+}
+
+void KeptCandidates(size_t count, size_t selection, size_t pageSize, size_t& first, size_t& end)
+{
+    pageSize = PageSizeOf(pageSize);
+    selection = count == 0 ? 0 : std::min(selection, count - 1);
+    // A long list keeps the whole pages around the chosen one.
+    const size_t pagesKept = std::max<size_t>(1, ImeDriver::kMaxCandidates / pageSize);
+    first = selection / pageSize / pagesKept * pagesKept * pageSize;
+    end = std::min(count, first + pagesKept * pageSize);
+}
+
+std::string ValidUtf8(const std::string& text, size_t& dropped)
+{
+    std::string out;
+    out.reserve(text.size());
+    dropped = 0;
+    for (size_t at = 0; at < text.size();) {
+        const size_t length = SequenceAt(text, at);
+        if (length == 0) {
+            ++dropped;
+            ++at;
+            continue;
+        }
+        out.append(text, at, length);
+        at += length;
+    }
+    return out;
+}
 
 void ImeDriver::Open(WindowHandle window)
 {
@@ -24,6 +134,8 @@ void ImeDriver::Open(WindowHandle window)
     target = window;
     composing = false;
     composition.clear();
+    candidatesShown = false;
+    candidateList = CandidateList{};
     if (!wasOpen)
         StartTextInput();
 }
@@ -35,6 +147,8 @@ void ImeDriver::Close(WindowHandle window)
     target = nullptr;
     composing = false;
     composition.clear();
+    candidatesShown = false;
+    candidateList = CandidateList{};
     StopTextInput();
 }
 
@@ -47,7 +161,9 @@ void ImeDriver::SetCaretRect(WindowHandle window, const WindowRect& clientRect)
     int x = 0, y = 0;
     if (top != window)
         system.ChildOriginInTop(window, x, y);
-    SetInputRect(top, WindowRect{clientRect.left + x, clientRect.top + y, clientRect.right + x, clientRect.bottom + y});
+    inputRectWindow = top;
+    inputRect = WindowRect{clientRect.left + x, clientRect.top + y, clientRect.right + x, clientRect.bottom + y};
+    SetInputRect(top, inputRect);
 }
 
 std::string ImeDriver::GetString(WParam event, LParam part) const
@@ -56,6 +172,20 @@ std::string ImeDriver::GetString(WParam event, LParam part) const
         if (kept.id == event)
             return (kept.part & part) ? kept.text : std::string();
     return std::string();
+}
+
+bool ImeDriver::GetCandidateList(CandidateList& out) const
+{
+    if (!candidatesShown)
+        return true;
+    out = candidateList;
+    return false;
+}
+
+void ImeDriver::SetOpenStatus(bool open)
+{
+    if (target)
+        RequestOpenStatus(open);
 }
 
 void ImeDriver::PostComposition(LParam part, const std::string& text)
@@ -67,9 +197,12 @@ void ImeDriver::PostComposition(LParam part, const std::string& text)
     WindowSystem().Post(target, WM_IME_COMPOSITION, id, part);
 }
 
-void ImeDriver::OnComposition(const std::string& text)
+void ImeDriver::OnComposition(const std::string& given)
 {
-    if (!target || text == composition)
+    if (!target)
+        return;
+    const std::string text = Checked(given, "composition");
+    if (text == composition)
         return;
     if (!composing) {
         if (text.empty())
@@ -78,6 +211,7 @@ void ImeDriver::OnComposition(const std::string& text)
         WindowSystem().Post(target, WM_IME_STARTCOMPOSITION, 0, 0);
     }
     composition = text;
+    TraceIme("composition " + text);
     PostComposition(GCS_COMPSTR, text);
     if (text.empty()) {
         composing = false;
@@ -85,18 +219,70 @@ void ImeDriver::OnComposition(const std::string& text)
     }
 }
 
-void ImeDriver::OnCommit(const std::string& text)
+void ImeDriver::OnCommit(const std::string& given)
 {
-    if (!target || text.empty())
+    if (!target)
         return;
+    const std::string text = Checked(given, "committed text");
+    if (text.empty())
+        return;
+    TraceIme("commit " + text);
     PostComposition(GCS_RESULTSTR, text);
+}
+
+void ImeDriver::OnCandidates(const CandidateList& list)
+{
+    if (!target)
+        return;
+    if (list.candidates.empty()) {
+        OnCandidatesHidden();
+        return;
+    }
+    CandidateList kept;
+    kept.pageSize = PageSizeOf(list.pageSize);
+    const size_t selection = std::min(list.selection, list.candidates.size() - 1);
+    size_t first = 0, end = 0;
+    KeptCandidates(list.candidates.size(), selection, kept.pageSize, first, end);
+    for (size_t i = first; i < end; ++i)
+        kept.candidates.push_back(CutUtf8(Checked(list.candidates[i], "candidates"), kMaxCandidateBytes));
+    kept.selection = selection - first;
+    const WParam code = candidatesShown ? IMN_CHANGECANDIDATE : IMN_OPENCANDIDATE;
+    candidatesShown = true;
+    candidateList = std::move(kept);
+    std::string shown;
+    for (size_t i = candidateList.selection / candidateList.pageSize * candidateList.pageSize;
+         i < candidateList.candidates.size() && shown.size() < 200; ++i)
+        shown += " " + candidateList.candidates[i];
+    TraceIme("candidates " + std::to_string(list.candidates.size()) + " chosen " + std::to_string(selection) + ":" +
+             shown);
+    WindowSystem().Post(target, WM_IME_NOTIFY, code, 1);
+}
+
+void ImeDriver::OnCandidatesHidden()
+{
+    if (!target || !candidatesShown)
+        return;
+    candidatesShown = false;
+    candidateList = CandidateList{};
+    TraceIme("candidates closed");
+    WindowSystem().Post(target, WM_IME_NOTIFY, IMN_CLOSECANDIDATE, 1);
+}
+
+void ImeDriver::OnOpenStatus(bool open)
+{
+    if (open == openStatus)
+        return;
+    openStatus = open;
+    TraceIme(std::string("open status ") + (open ? "1" : "0"));
+    if (target)
+        WindowSystem().Post(target, WM_IME_NOTIFY, IMN_SETOPENSTATUS, 0);
 }
 
 ImeDriver& ImeSystem()
 {
     auto& driver = CurrentDriver();
     if (!driver)
-        driver = std::make_unique<SdlImeDriver>();
+        driver = std::make_unique<IbusImeDriver>();
     return *driver;
 }
 

@@ -27,6 +27,7 @@ struct EditState : WindowDriver::Extra {
     int scrollLine = 0;  // lines hidden above (multi-line)
     bool focused = false;
     bool caretShown = false;
+    WindowHandle candidates = nullptr;  // the input method's candidate list, shown by the caret
 };
 
 EditState* StateOf(WindowHandle window)
@@ -231,6 +232,37 @@ bool OnChar(EditState& edit, WParam character, bool readOnly)
     return true;
 }
 
+void HideCandidates(EditState& edit)
+{
+    if (edit.candidates)
+        WindowSystem().Destroy(edit.candidates);
+    edit.candidates = nullptr;
+}
+
+// The candidate list goes under the composition's start, in the top-level window, so that the
+// control's own small area cuts nothing of it.
+void ShowCandidates(WindowHandle window, EditState& edit)
+{
+    WindowDriver& system = WindowSystem();
+    CandidateList list;
+    TextFont* font = FontOf(edit);
+    WindowHandle top = system.GetTopLevel(window);
+    if (ImeSystem().GetCandidateList(list) || list.candidates.empty() || !top || top == window) {
+        HideCandidates(edit);
+        return;
+    }
+    if (!system.IsWindow(edit.candidates))
+        edit.candidates = system.Create(kCandidateClass, "", WS_CHILD | WS_BORDER, 0, 0, 0, 0, top, nullptr);
+    if (!edit.candidates)
+        return;
+    const Geometry g = Layout(window, edit);
+    int x = 0, y = 0;
+    system.ChildOriginInTop(window, x, y);
+    const int start = g.caretX - (font ? font->Measure(edit.composition) : 0);
+    PlaceCandidates(edit.candidates, list, font,
+                    WindowRect{x + start, y + g.textTop, x + start + 1, y + g.textTop + g.lineHeight});
+}
+
 } // namespace
 
 LResult EditProcedure(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam)
@@ -278,6 +310,7 @@ LResult EditProcedure(WindowHandle window, std::uint32_t message, WParam wParam,
     case WM_DESTROY:
         edit->focused = false;
         edit->composition.clear();
+        HideCandidates(*edit);
         system.KillTimer(window, kBlinkTimer);
         ImeSystem().Close(window);
         system.Invalidate(window);
@@ -311,6 +344,14 @@ LResult EditProcedure(WindowHandle window, std::uint32_t message, WParam wParam,
         if (lParam & GCS_COMPSTR)
             edit->composition = Clean(ImeSystem().GetString(wParam, GCS_COMPSTR), false);
         Changed(window, *edit, readOnly);
+        return 0;
+    case WM_IME_NOTIFY:
+        if (readOnly)
+            return 0;
+        if (wParam == IMN_OPENCANDIDATE || wParam == IMN_CHANGECANDIDATE)
+            ShowCandidates(window, *edit);
+        else if (wParam == IMN_CLOSECANDIDATE)
+            HideCandidates(*edit);
         return 0;
     case WM_LBUTTONDOWN:
         system.SetFocus(window);

@@ -69,6 +69,50 @@ bool FakeWindowDriver::NativeCreate(NativeWindow& window) {
   return false;
 }
 
+std::uint32_t KeysymOf(int virtualKey) {
+  if (virtualKey >= 'A' && virtualKey <= 'Z') return std::uint32_t(virtualKey - 'A' + 'a');
+  if ((virtualKey >= '0' && virtualKey <= '9') || virtualKey == VK_SPACE) return std::uint32_t(virtualKey);
+  switch (virtualKey) {
+    case VK_BACK: return 0xFF08;
+    case VK_TAB: return 0xFF09;
+    case VK_RETURN: return 0xFF0D;
+    case VK_ESCAPE: return 0xFF1B;
+    case VK_LEFT: return 0xFF51;
+    case VK_UP: return 0xFF52;
+    case VK_RIGHT: return 0xFF53;
+    case VK_DOWN: return 0xFF54;
+    case VK_HOME: return 0xFF50;
+    case VK_END: return 0xFF57;
+    case VK_DELETE: return 0xFFFF;
+    default: return 0;
+  }
+}
+
+void FakeWindowDriver::Key(WindowHandle top, int virtualKey, bool down, bool alt, bool ctrl) {
+  KeyStroke key;
+  key.top = top;
+  key.virtualKey = virtualKey;
+  key.down = down;
+  key.alt = alt;
+  key.ctrl = ctrl;
+  key.keyval = KeysymOf(virtualKey);
+  key.state = (ctrl ? 4u : 0u) | (alt ? 8u : 0u);
+  KeyFromDesktop(key);
+}
+
+void FakeWindowDriver::DesktopKey(WindowHandle top, std::uint32_t keyval, int virtualKey, bool down,
+                                  std::uint32_t state) {
+  KeyStroke key;
+  key.top = top;
+  key.virtualKey = virtualKey;
+  key.down = down;
+  key.ctrl = state & 4u;
+  key.alt = state & 8u;
+  key.keyval = keyval;
+  key.state = state;
+  KeyFromDesktop(key);
+}
+
 void FakeWindowDriver::Drain() {
   Message m;
   while (Peek(m)) {

@@ -46,9 +46,14 @@ class FakeWindowDriver : public WindowDriver {
 
   // Native input of a top-level window, routed as the desktop's would be: a key press or release
   // (with the WM_CHAR it makes), and a mouse message at client pixels of `top`.
-  void Key(WindowHandle top, int virtualKey, bool down, bool alt = false, bool ctrl = false) {
-    PostKey(top, virtualKey, down, false, alt, ctrl, 0);
-  }
+  // The key comes with a desktop description (`KeysymOf`), so an input method may take it.
+  void Key(WindowHandle top, int virtualKey, bool down, bool alt = false, bool ctrl = false);
+  // A key as the desktop describes it (keysym, modifier mask), with the virtual key it has here
+  // (0 for one that only types).
+  void DesktopKey(WindowHandle top, std::uint32_t keyval, int virtualKey, bool down, std::uint32_t state = 0);
+  bool HasDesktopKeys() const override { return true; }
+  void SetDesktopKeys(bool on) override { desktopKeys = on; }
+  bool desktopKeys = false;
   void Mouse(WindowHandle top, std::uint32_t message, int x, int y) { PostInput(top, message, 0, MakeLParam(x, y)); }
   // The desktop lost the window's pixels, as an expose of the SDL driver.
   void Expose(WindowHandle window) { MarkRepaint(window); }
@@ -74,6 +79,9 @@ class FakeWindowDriver : public WindowDriver {
   int readKeyboardCalls = 0;
   int pumpCalls = 0;
 };
+
+// The X keysym of a virtual key as the fake reports it (letters lower case); 0 for none.
+std::uint32_t KeysymOf(int virtualKey);
 
 // Installs a new fake as the process's window driver and returns it (owned by the window system).
 FakeWindowDriver& InstallFakeWindowDriver();

@@ -7,6 +7,7 @@
 
 #include "platform/ime/Ime.h"
 #include "platform/window/NativeWindow.h"
+#include "platform/window/SdlDesktopKeys.h"
 #include "platform/window/SdlWindow.h"
 
 namespace taliven {
@@ -110,6 +111,7 @@ SdlWindowDriver::SdlWindowDriver() {
     SDL_StopTextInput();
     const char* name = SDL_GetCurrentVideoDriver();
     headless = name && (std::strcmp(name, "offscreen") == 0 || std::strcmp(name, "dummy") == 0);
+    x11 = name && std::strcmp(name, "x11") == 0;
   }
 }
 
@@ -288,7 +290,46 @@ void SdlWindowDriver::NativeUpdate(NativeWindow& window, bool styleChanged) {
 void SdlWindowDriver::PumpEvents() {
   if (!videoReady) return;
   SDL_Event event;
-  while (SDL_PollEvent(&event)) Handle(event);
+  while (SDL_PollEvent(&event)) {
+    if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) FlushDesktopKey();
+    Handle(event);
+  }
+  FlushDesktopKey();
+}
+
+bool SdlWindowDriver::HasDesktopKeys() const { return videoReady && x11; }
+
+void SdlWindowDriver::SetDesktopKeys(bool on) {
+  if (!HasDesktopKeys() || on == desktopKeys) return;
+  desktopKeys = on;
+  desktopKeyWaiting = false;
+  SDL_EventState(SDL_SYSWMEVENT, on ? SDL_ENABLE : SDL_IGNORE);
+}
+
+void SdlWindowDriver::FlushDesktopKey() {
+  if (!desktopKeyWaiting) return;
+  desktopKeyWaiting = false;
+  KeyFromDesktop(desktopKey);
+}
+
+void SdlWindowDriver::KeyEvent(const SDL_Event& event) {
+  NativeWindow* window = ById(event.key.windowID);
+  if (!window) window = FirstTopLevel();
+  const bool down = event.type == SDL_KEYDOWN;
+  int vk = VirtualKeyOf(event.key.keysym.scancode);
+  KeyStroke key;
+  if (desktopKeyWaiting && desktopKey.down == down) key = desktopKey;  // the X key behind this one
+  desktopKeyWaiting = false;
+  if (!window || (vk == 0 && key.keyval == 0)) return;
+  const Uint16 mod = event.key.keysym.mod;
+  key.top = window;
+  key.virtualKey = MessageKeyOf(vk);
+  key.down = down;
+  key.repeat = event.key.repeat != 0;
+  key.alt = (mod & KMOD_ALT) != 0;
+  key.ctrl = (mod & KMOD_CTRL) != 0;
+  key.scanCode = event.key.keysym.scancode;
+  KeyFromDesktop(key);
 }
 
 void SdlWindowDriver::WaitEvents() {
@@ -367,21 +408,29 @@ void SdlWindowDriver::Handle(const SDL_Event& event) {
           PostNative(window, WM_SIZE, SIZE_RESTORED, MakeLParam(window->rect.Width(), window->rect.Height()));
           break;
         case SDL_WINDOWEVENT_EXPOSED: MarkRepaint(window); break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: PostNative(window, WM_SETFOCUS, 0, 0); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          ImeSystem().OnFocusGained();
+          PostNative(window, WM_SETFOCUS, 0, 0);
+          break;
         case SDL_WINDOWEVENT_FOCUS_LOST: PostNative(window, WM_KILLFOCUS, 0, 0); break;
         default: break;
       }
       break;
     }
     case SDL_KEYDOWN:
-    case SDL_KEYUP: {
-      NativeWindow* window = ById(event.key.windowID);
-      if (!window) window = FirstTopLevel();
-      int vk = VirtualKeyOf(event.key.keysym.scancode);
-      if (!window || vk == 0) break;
-      const Uint16 mod = event.key.keysym.mod;
-      PostKey(window, MessageKeyOf(vk), event.type == SDL_KEYDOWN, event.key.repeat != 0, (mod & KMOD_ALT) != 0,
-              (mod & KMOD_CTRL) != 0, event.key.keysym.scancode);
+    case SDL_KEYUP: KeyEvent(event); break;
+    case SDL_SYSWMEVENT: {
+      DesktopKey read;
+      if (!desktopKeys || !ReadDesktopKey(event, read)) break;
+      SDL_Window* focus = SDL_GetKeyboardFocus();
+      NativeWindow* window = focus ? ById(SDL_GetWindowID(focus)) : nullptr;
+      desktopKey = KeyStroke{};
+      desktopKey.top = window ? window : FirstTopLevel();
+      desktopKey.down = read.down;
+      desktopKey.keyval = read.keyval;
+      desktopKey.keycode = read.keycode;
+      desktopKey.state = read.state;
+      desktopKeyWaiting = desktopKey.top != nullptr;
       break;
     }
     // Text events come in order with the keys; the input method turns them into its messages.

@@ -25,6 +25,8 @@ class SdlWindowDriver : public WindowDriver {
   void MoveCursor(int x, int y) override;
   void MoveCursorInClient(WindowHandle window, int x, int y) override;
   std::string GetClipboardText() override;
+  bool HasDesktopKeys() const override;
+  void SetDesktopKeys(bool on) override;
   WindowHandle GetForeground() override;
   bool AreButtonsSwapped() override;
   void ShowMessageBox(WindowHandle owner, const std::string& text, const std::string& caption,
@@ -48,11 +50,19 @@ class SdlWindowDriver : public WindowDriver {
   NativeWindow* ById(std::uint32_t id) const;
   NativeWindow* FirstTopLevel() const;
   void OnResized(NativeWindow& window, int width, int height);
+  void KeyEvent(const SDL_Event& event);
+  // An X key that SDL reported no key event for (one without a scancode) goes on its own.
+  void FlushDesktopKey();
 
   bool videoReady = false;
   bool headless = false;  // offscreen or dummy video driver: no desktop to show boxes or compete for focus
   bool openGLWindows = false;
   std::unordered_map<std::uint32_t, NativeWindow*> windowsById;
+  bool x11 = false;
+  bool desktopKeys = false;
+  // The X description of the key event SDL reports next (it sends the system event first).
+  bool desktopKeyWaiting = false;
+  KeyStroke desktopKey;
 };
 
 }  // namespace taliven

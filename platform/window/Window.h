@@ -272,6 +272,23 @@ inline WParam MakeWParam(int low, int high) {
   return WParam(std::uint32_t(std::uint16_t(low)) | (std::uint32_t(std::uint16_t(high)) << 16));
 }
 
+// A key as the desktop reported it. An input method may hold it back and hand it on later
+// (`DeliverKey`); `keyval`, `keycode` and `state` are the desktop's own description, which an
+// input method reads (X11: the keysym, the keycode less 8 and the modifier mask), 0 where the
+// driver has none.
+struct KeyStroke {
+  WindowHandle top = nullptr;
+  int virtualKey = 0;  // 0: a key with no code here, which only types its text
+  bool down = true;
+  bool repeat = false;
+  bool alt = false;
+  bool ctrl = false;
+  int scanCode = 0;
+  std::uint32_t keyval = 0;
+  std::uint32_t keycode = 0;
+  std::uint32_t state = 0;
+};
+
 // What WM_CREATE's lParam points to.
 struct CreateInfo {
   void* param = nullptr;
@@ -346,6 +363,15 @@ class WindowDriver {
   virtual bool AreButtonsSwapped() = 0;
   // The desktop's clipboard text (UTF-8), "" when it holds none.
   virtual std::string GetClipboardText() = 0;
+  // Whether keys come with the desktop's own description (KeyStroke::keyval...), which an input
+  // method needs; `SetDesktopKeys` asks for it while on (the SDL driver reads it only meanwhile).
+  virtual bool HasDesktopKeys() const { return false; }
+  virtual void SetDesktopKeys(bool) {}
+  // A key from the desktop: offered to the input method (platform/ime), else delivered.
+  void KeyFromDesktop(const KeyStroke& key);
+  // Posts a key's messages (and the WM_CHAR it makes) as its arrival would have; nothing for a
+  // key without a virtual key.
+  void DeliverKey(const KeyStroke& key);
 
   // Focus. `SetFocus` sends WM_KILLFOCUS to the window losing it (wParam the new one), then
   // WM_SETFOCUS to the new one (wParam the old one); null clears it. Answers the previous focus.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/gdi/TextFont.h"
+#include "platform/ime/Ime.h"
 #include "platform/os/OsServices.h"
 #include "platform/window/Controls.h"
 #include "platform/window/NativeWindow.h"
@@ -59,6 +60,7 @@ struct WindowDriver::State {
 WindowDriver::WindowDriver() : state(std::make_unique<State>()) {
   RegisterClass("EDIT", &EditProcedure, 0);
   RegisterClass("BUTTON", &ButtonProcedure, 0);
+  RegisterClass(kCandidateClass, &CandidateProcedure, 0);
 }
 WindowDriver::~WindowDriver() = default;
 
@@ -160,7 +162,11 @@ void WindowDriver::PostNative(WindowHandle window, std::uint32_t message, WParam
 void WindowDriver::PostQuit(int exitCode) { Post(nullptr, WM_QUIT, WParam(exitCode), 0); }
 
 bool WindowDriver::Peek(Message& out) {
-  if (state->queue.empty()) PumpEvents();
+  if (state->queue.empty()) {
+    PumpEvents();
+    // What the input method answered (keys it held back among it), without waiting.
+    ImeSystem().Poll();
+  }
   if (state->queue.empty() && !state->timers.empty()) {
     const std::uint32_t now = os::GetTickCount();
     for (auto& [key, timer] : state->timers)
@@ -442,6 +448,15 @@ void WindowDriver::PostKey(WindowHandle top, int virtualKey, bool down, bool rep
   else if (virtualKey == VK_TAB || virtualKey == VK_RETURN || virtualKey == VK_ESCAPE) character = WParam(virtualKey);
   else if (ctrl && virtualKey >= 'A' && virtualKey <= 'Z') character = WParam(virtualKey - 'A' + 1);
   if (character) PostInput(top, WM_CHAR, character, lParam);
+}
+
+void WindowDriver::KeyFromDesktop(const KeyStroke& key) {
+  if (!ImeSystem().FilterKey(key)) DeliverKey(key);
+}
+
+void WindowDriver::DeliverKey(const KeyStroke& key) {
+  if (key.virtualKey == 0 || !Find(key.top)) return;
+  PostKey(key.top, key.virtualKey, key.down, key.repeat, key.alt, key.ctrl, key.scanCode);
 }
 
 void WindowDriver::PostInput(WindowHandle top, std::uint32_t message, WParam wParam, LParam lParam) {

@@ -12,27 +12,11 @@
 #include "platform/os/OsServices.h"
 #include "platform/window/FakeWindowDriver.h"
 #include "tests/app/GameWindowFixture.h"
+#include "tests/app/RecordingRenderer.h"
 #include "text/CTextRenderer.h"
 
 namespace taliven {
 namespace {
-
-// A text renderer that records what it is asked to show: "|" for a clear, "<u>" around text printed
-// with the underline bit, "/" for a new line.
-class RecordingRenderer : public CTextRenderer {
-public:
-    explicit RecordingRenderer(int code) { charset = code; }
-    int Print(const char* text) override
-    {
-        const bool underlined = GetProperty().style & 0x20;
-        shown += underlined ? "<u>" + std::string(text) + "</u>" : std::string(text);
-        return 0;
-    }
-    void ClearNow() override { shown = "|"; }
-    void NewLine() override { shown += "/"; }
-    void Layout() override {}
-    std::string shown;
-};
 
 class TextInputTest : public GameWindowTest {
 protected:

@@ -36,14 +36,18 @@ def start_xvfb(screen="640x480x24", noreset=False, timeout=20):
 
 
 class Session:
-    def __init__(self, engine, folder, screen="640x480x24", arguments=(), environment=None):
-        """arguments go to the engine's command line, environment (a dict) over its environment."""
+    def __init__(self, engine, folder, screen="640x480x24", arguments=(), environment=None, desktop=None):
+        """arguments go to the engine's command line, environment (a dict) over its environment.
+        desktop(env), when given, starts what the desktop offers once the X server runs (an input
+        method) and answers the environment the engine gets."""
         self.server, display = start_xvfb(screen)
         self.env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy")
         # No input method of the desktop: keys type their own text.
         for name in ("XMODIFIERS", "DBUS_SESSION_BUS_ADDRESS", "GTK_IM_MODULE", "QT_IM_MODULE"):
             self.env.pop(name, None)
         self.env.update(environment or {})
+        if desktop:
+            self.env = desktop(self.env)
         self.engine = subprocess.Popen([engine, *arguments], cwd=folder, env=self.env, stdout=subprocess.PIPE,
                                        stderr=subprocess.PIPE)
         atexit.register(self._end)  # whatever happens, neither the engine nor the server outlives the run
