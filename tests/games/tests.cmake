@@ -1,6 +1,7 @@
 # Each folder here is a small game played by the real engine, headless: the binary is copied into
 # a fresh copy of the game folder (its GameDataPath), run there, and what it prints through the
-# debug log must equal the folder's expected.txt byte for byte.
+# debug log must equal the folder's expected.txt byte for byte. The time limits are those of a hang:
+# a test suite run on every core beside a build stretches a play of a few seconds many times over.
 find_program(TALIVEN_PYTHON python3 REQUIRED)
 file(GLOB game_dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${TALIVEN_TEST_DIR}/*)
 foreach(game_dir ${game_dirs})
@@ -11,7 +12,7 @@ foreach(game_dir ${game_dirs})
   add_test(NAME game_${game}
     COMMAND ${CMAKE_COMMAND} -DGAME_DIR=${game_dir} -DENGINE=$<TARGET_FILE:taliven>
             -DWORK_DIR=${PROJECT_BINARY_DIR}/games-played/${game} -DPYTHON=${TALIVEN_PYTHON} -P ${TALIVEN_TEST_DIR}/PlayGame.cmake)
-  set_tests_properties(game_${game} PROPERTIES TIMEOUT 60
+  set_tests_properties(game_${game} PROPERTIES TIMEOUT 300
     ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;${ENGINE_RUN_ENVIRONMENT}")
   # A game that takes screenshots is played on each renderer and drawing every frame too, and they
   # must agree to the byte.
@@ -26,7 +27,7 @@ foreach(game_dir ${game_dirs})
       COMMAND ${CMAKE_COMMAND} -DGAME_DIR=${game_dir} -DENGINE=$<TARGET_FILE:taliven> -DRENDERERS=ON
               -DWORK_DIR=${PROJECT_BINARY_DIR}/games-played/${game}-renderers -DPYTHON=${TALIVEN_PYTHON}
               -P ${TALIVEN_TEST_DIR}/PlayGame.cmake)
-    set_tests_properties(game_${game}_renderers PROPERTIES TIMEOUT 120
+    set_tests_properties(game_${game}_renderers PROPERTIES TIMEOUT 900
       ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;${ENGINE_RUN_ENVIRONMENT}")
   endif()
 endforeach()
