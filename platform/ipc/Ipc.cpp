@@ -143,48 +143,45 @@ Access CheckRange(const Section* section, uint32_t offset, uint32_t bytes)
 
 } // namespace
 
-Access ReadSection(Section* section, uint32_t offset, void* out, uint32_t bytes)
+// Copies the range piece by piece with `copy` (pread or pwrite of `bytes - done` at `done`); a
+// copy that moves nothing answers `stopped`.
+template <typename Copy>
+Access CopyRange(Section* section, uint32_t offset, uint32_t bytes, Access stopped, Copy copy)
 {
     const Access checked = CheckRange(section, offset, bytes);
     if (checked != Access::Ok) {
         return checked;
     }
-    auto* to = static_cast<unsigned char*>(out);
     uint32_t done = 0;
     while (done < bytes) {
-        const ssize_t n = pread(section->fd, to + done, bytes - done, off_t(offset) + done);
+        const ssize_t n = copy(done, off_t(offset) + done);
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n <= 0) {
-            // Shrunk between the check and the copy.
-            return n == 0 ? Access::Shrunk : Access::Failed;
+            return n == 0 ? stopped : Access::Failed;
         }
         done += uint32_t(n);
     }
     return Access::Ok;
 }
 
+Access ReadSection(Section* section, uint32_t offset, void* out, uint32_t bytes)
+{
+    // Reading nothing means the section was shrunk between the check and the copy.
+    auto* to = static_cast<unsigned char*>(out);
+    return CopyRange(section, offset, bytes, Access::Shrunk, [&](uint32_t done, off_t at) {
+        return pread(section->fd, to + done, bytes - done, at);
+    });
+}
+
 Access WriteSection(Section* section, uint32_t offset, const void* data, uint32_t bytes)
 {
-    const Access checked = CheckRange(section, offset, bytes);
-    if (checked != Access::Ok) {
-        return checked;
-    }
     // A write never faults: were the section shrunk after the check, it only grows it again.
     const auto* from = static_cast<const unsigned char*>(data);
-    uint32_t done = 0;
-    while (done < bytes) {
-        const ssize_t n = pwrite(section->fd, from + done, bytes - done, off_t(offset) + done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return Access::Failed;
-        }
-        done += uint32_t(n);
-    }
-    return Access::Ok;
+    return CopyRange(section, offset, bytes, Access::Failed, [&](uint32_t done, off_t at) {
+        return pwrite(section->fd, from + done, bytes - done, at);
+    });
 }
 
 void CloseSection(Section* section)
