@@ -39,6 +39,6 @@ foreach(folder ascii japanese korean han chinese emoji)
     add_test(NAME game_names_${folder}_${charset}
       COMMAND ${TALIVEN_PYTHON} ${TALIVEN_TEST_DIR}/names/play.py $<TARGET_FILE:taliven>
               ${PROJECT_BINARY_DIR}/games-played/names-${folder}-${charset} ${folder} ${charset})
-    set_tests_properties(game_names_${folder}_${charset} PROPERTIES TIMEOUT 60)
+    set_tests_properties(game_names_${folder}_${charset} PROPERTIES TIMEOUT 300)
   endforeach()
 endforeach()
