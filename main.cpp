@@ -4,5 +4,7 @@
 #include "platform/window/Window.h"
 
 int main(int argc, char** argv) {
-  return taliven::WinMain(taliven::JoinCommandLine(argc - 1, argv + 1), taliven::SW_SHOWNORMAL);
+  taliven::ArgumentMap arguments;
+  taliven::ParseArgumentWords(argc - 1, argv + 1, arguments);
+  return taliven::WinMain(arguments, taliven::SW_SHOWNORMAL);
 }

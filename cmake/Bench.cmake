@@ -27,7 +27,8 @@ if(BENCH_SOURCES)
     target_link_libraries(taliven_bench PRIVATE PkgConfig::TURBOJPEG)
     target_compile_definitions(taliven_bench PRIVATE TALIVEN_HAVE_TURBOJPEG=1)
   endif()
-  target_compile_definitions(taliven_bench PRIVATE TALIVEN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  target_compile_definitions(taliven_bench PRIVATE TALIVEN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+                             TALIVEN_BINARY_DIR="${PROJECT_BINARY_DIR}")
 endif()
 
 # The whole-process benchmark (bench/process) preloads this into the engines it compares.

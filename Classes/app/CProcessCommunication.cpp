@@ -3,7 +3,7 @@
 #include "platform/ipc/Ipc.h"
 #include "platform/os/OsServices.h"
 
-#include <cstring>
+#include <algorithm>
 
 namespace taliven {
 
@@ -12,21 +12,9 @@ namespace {
 // How long the destructor waits in all for the other side to take what is still queued.
 constexpr uint32_t kFlushMilliseconds = 500;
 
-uint32_t ReadLength(const unsigned char* view)
-{
-    uint32_t length = 0;
-    std::memcpy(&length, view, sizeof length);
-    return length;
-}
-
-void WriteLength(unsigned char* view, uint32_t length)
-{
-    std::memcpy(view, &length, sizeof length);
-}
-
 } // namespace
 
-CProcessCommunication::CProcessCommunication(const std::string& name, uint32_t size) : size(size)
+CProcessCommunication::CProcessCommunication(const std::string& name, uint32_t size) : name(name), size(size)
 {
     if (size != 0) {
         section = ipc::CreateSection(name + "_map", size);
@@ -67,6 +55,17 @@ uint32_t CProcessCommunication::Capacity() const
     return sectionSize < 4 ? 0 : sectionSize - 4;
 }
 
+bool CProcessCommunication::AccessFailed(ipc::Access access)
+{
+    if (access == ipc::Access::Shrunk) {
+        // Nothing the other side writes can be trusted to fit any more.
+        os::WriteDiagnostic("debugger channel " + name + ": the shared section is smaller than its " +
+                            std::to_string(ipc::GetSectionSize(section)) + " bytes; the channel is closed");
+        valid = false;
+    }
+    return access != ipc::Access::Ok;
+}
+
 bool CProcessCommunication::Send(const void* data, uint32_t length)
 {
     if (!valid || size != 0 || length > Capacity() || (length > 0 && !data)) {
@@ -82,18 +81,32 @@ bool CProcessCommunication::Send(const void* data, uint32_t length)
     return WriteRequest(static_cast<const unsigned char*>(data), length);
 }
 
-bool CProcessCommunication::WriteRequest(const unsigned char* data, uint32_t length)
+bool CProcessCommunication::WriteMessage(const unsigned char* data, uint32_t length)
 {
-    unsigned char* view = ipc::MapSection(section);
-    if (!view || Capacity() < length) {
-        ipc::UnmapSection(section, view);
+    if (length > Capacity()) {
         return true;
     }
-    WriteLength(view, length);
-    if (length > 0) {
-        std::memcpy(view + 4, data, length);
+    return AccessFailed(ipc::WriteSection(section, 4, data, length)) ||
+           AccessFailed(ipc::WriteSection(section, 0, &length, sizeof length));
+}
+
+bool CProcessCommunication::ReadMessage(uint32_t& length)
+{
+    if (Capacity() == 0 || AccessFailed(ipc::ReadSection(section, 0, &length, sizeof length))) {
+        return true;
     }
-    ipc::UnmapSection(section, view);
+    if (length > Capacity()) {
+        return false;
+    }
+    message.resize(Capacity());
+    return AccessFailed(ipc::ReadSection(section, 4, message.data(), length));
+}
+
+bool CProcessCommunication::WriteRequest(const unsigned char* data, uint32_t length)
+{
+    if (WriteMessage(data, length)) {
+        return true;
+    }
     ipc::SignalEvent(serverEvent);
     requestOutstanding = true;
     return false;
@@ -126,23 +139,19 @@ bool CProcessCommunication::PollRequest()
     if (!ipc::TryWaitEvent(serverEvent)) {
         return false;
     }
-    unsigned char* view = ipc::MapSection(section);
-    if (!view || Capacity() == 0) {
-        ipc::UnmapSection(section, view);
+    uint32_t length = 0;
+    if (ReadMessage(length)) {
         return true;
     }
-    uint32_t length = ReadLength(view);
-    // A length beyond the section is not a message: answer with an empty reply.
     if (length > Capacity()) {
-        length = 0;
+        length = 0;  // no message: an empty reply, so that the other side is not left waiting
     } else {
-        OnRequest(view + 4, length);
-        if (length > Capacity()) {
-            length = Capacity();
-        }
+        OnRequest(message.data(), length);
+        length = std::min(length, Capacity());
     }
-    WriteLength(view, length);
-    ipc::UnmapSection(section, view);
+    if (WriteMessage(message.data(), length)) {
+        return true;
+    }
     ipc::SignalEvent(clientEvent);
     return false;
 }
@@ -152,19 +161,15 @@ bool CProcessCommunication::PollReply()
     if (!ipc::TryWaitEvent(clientEvent)) {
         return false;
     }
-    unsigned char* view = ipc::MapSection(section);
-    if (!view || Capacity() == 0) {
-        ipc::UnmapSection(section, view);
-        // The reply was taken all the same; the other side is waiting for the next request.
-        requestOutstanding = false;
+    // The reply is taken whatever it holds; the other side is waiting for the next request.
+    requestOutstanding = false;
+    uint32_t length = 0;
+    if (ReadMessage(length)) {
         return true;
     }
-    const uint32_t length = ReadLength(view);
     if (length <= Capacity()) {
-        OnReply(view + 4, length);
+        OnReply(message.data(), length);
     }
-    ipc::UnmapSection(section, view);
-    requestOutstanding = false;
     return false;
 }
 

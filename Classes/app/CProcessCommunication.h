@@ -6,10 +6,12 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace taliven::ipc {
 struct Section;
 struct Event;
+enum class Access;
 } // namespace taliven::ipc
 
 namespace taliven {
@@ -18,7 +20,8 @@ namespace taliven {
 // (name + "_map", "_server", "_client"). The creating side (size > 0) answers requests; the opening
 // side (size 0) sends them. A message is a 32-bit length and its bytes at the start of the section,
 // so at most the section size less 4 bytes fit. Requests and replies strictly alternate; everything
-// is polled without waiting.
+// is polled without waiting. A section that the other side has made smaller than it was when the
+// channel was made ends the channel for good, with a line on the standard error stream.
 class CProcessCommunication {
 public:
     // Most messages the opening side holds back while the other side has not answered yet.
@@ -37,7 +40,7 @@ public:
     bool Send(const void* data, uint32_t length);
     // One non-blocking step: the creating side answers a waiting request; the opening side takes a
     // reply, or else writes the oldest queued message (at most one per call). True when invalid or
-    // when the section cannot be mapped (the message then stays queued).
+    // when the section cannot be read or written (the message then stays queued).
     bool Poll();
 
     bool IsValid() const { return valid; }
@@ -54,7 +57,14 @@ private:
     bool PollRequest();
     bool PollReply();
     uint32_t Capacity() const;
+    // The length and the bytes of a message at the start of the section; true on failure. A read
+    // leaves the bytes in `message`, and reads no bytes for a length beyond the section.
+    bool WriteMessage(const unsigned char* data, uint32_t length);
+    bool ReadMessage(uint32_t& length);
+    // True unless the access went well; a shrunk section ends the channel.
+    bool AccessFailed(ipc::Access access);
 
+    std::string name;
     uint32_t size;
     ipc::Section* section = nullptr;
     ipc::Event* serverEvent = nullptr;
@@ -62,6 +72,8 @@ private:
     bool valid = false;
     bool requestOutstanding = false;
     std::deque<std::unique_ptr<CBinaryStream::CMemoryInfo>> pending;
+    // The message being read, and the creating side's reply written over it.
+    std::vector<unsigned char> message;
 };
 
 } // namespace taliven

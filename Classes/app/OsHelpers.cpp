@@ -2,6 +2,7 @@
 
 #include "base/CDynamicVariables.h"
 #include "base/CFileName.h"
+#include "platform/os/FileSystem.h"
 #include "platform/os/OsServices.h"
 
 #include <algorithm>
@@ -45,12 +46,29 @@ bool IsWin9x()
     return false;
 }
 
-bool OpenUrl(const std::string& target)
+OpenResult OpenUrl(const std::string& target)
 {
-    if (!HasPrefixIgnoringCase(target, "http://") && !HasPrefixIgnoringCase(target, "https://")) {
-        return true;
+    std::string argument;
+    if (HasPrefixIgnoringCase(target, "http://") || HasPrefixIgnoringCase(target, "https://") ||
+        HasPrefixIgnoringCase(target, "mailto:")) {
+        argument = target;
+    } else {
+        // A file: relative to the game folder, or named with the game folder in front.
+        const std::string folder = GameFolder() + "\\";
+        std::string relative = ToBackslashes(target);
+        if (relative.compare(0, folder.size(), folder) == 0) {
+            relative.erase(0, folder.size());
+        }
+        if (!CFileName::IsContained(relative)) {
+            return OpenResult::Refused;
+        }
+        // The opener gets the file's absolute path, which never reads as one of its options.
+        argument = os::ResolveFileName(folder + relative);
+        if (argument.empty()) {
+            return OpenResult::Refused;
+        }
     }
-    return os::SpawnUrlOpener(target);
+    return os::SpawnUrlOpener(argument) ? OpenResult::NotStarted : OpenResult::Opened;
 }
 
 std::string CallNativePlugin(const std::string& module, const std::string& function,

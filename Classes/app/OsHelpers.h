@@ -14,9 +14,12 @@ namespace taliven {
 // False: this is never a system outside the NT family.
 bool IsWin9x();
 
-// Opens an http or https URL with the desktop's handler, without waiting. Anything else is refused.
-// True when refused or when the handler cannot be started.
-bool OpenUrl(const std::string& target);
+enum class OpenResult { Opened, Refused, NotStarted };
+// Hands an http, https or mailto URL, or a regular file inside the game folder (named relative to
+// it, or with the game folder in front), to the desktop's opener as its one argument, without a
+// shell and without waiting; a file goes as its absolute path. Anything else is Refused;
+// NotStarted when the opener cannot be started.
+[[nodiscard]] OpenResult OpenUrl(const std::string& target);
 
 // Loads the plug-in library `module` from inside the game folder, calls its exported C function
 // `const char* function(const char*)` with the argument, copies the text and hands the pointer back

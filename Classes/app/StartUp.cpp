@@ -3,57 +3,75 @@
 #include "base/CFile.h"
 #include "base/CFileName.h"
 
+#include <vector>
+
 namespace taliven {
 
-void ParseCommandLine(const char* text, ArgumentMap& arguments) {
-  if (!text) return;
-  const char* p = text;
+namespace {
+
+// One word of the command line: a switch ("/" or "-" and its name) or a plain word.
+struct Word {
+  std::string text;
+  bool isSwitch = false;
+};
+
+// A switch takes the next word as its value unless that word is a switch too; other words are
+// numbered "0", "1", ... in order.
+void AssignWords(const std::vector<Word>& words, ArgumentMap& arguments) {
   int positional = 0;
-  auto skipSpaces = [&p] {
-    while (*p == ' ') ++p;
-  };
-  while (*p) {
-    std::string key, value;
-    skipSpaces();
-    // Spaces alone at the end make no empty positional argument.
-    if (!*p) break;
-    if (*p == '/' || *p == '-') {
-      ++p;
-      while (*p && *p != ' ') key += *p++;
-      if (*p == ' ') {
-        skipSpaces();
-        if (*p == '/' || *p == '-') {
-          arguments[key] = "";
-          continue;
-        }
-      }
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (!words[i].isSwitch) {
+      arguments[std::to_string(positional++)] = words[i].text;
+    } else if (i + 1 < words.size() && !words[i + 1].isSwitch) {
+      arguments[words[i].text] = words[i + 1].text;
+      ++i;
     } else {
-      key = std::to_string(positional++);
+      arguments[words[i].text] = "";
     }
-    char delimiter = ' ';
-    if (*p == '"' || *p == '\'') delimiter = *p++;
-    while (*p && *p != delimiter) value += *p++;
-    if (*p == delimiter) {
-      ++p;
-      skipSpaces();
-    }
-    arguments[key] = value;
   }
 }
 
-std::string JoinCommandLine(int count, const char* const* words) {
-  std::string line;
-  for (int i = 0; i < count; ++i) {
-    std::string word = words[i] ? words[i] : "";
-    if (!line.empty()) line += ' ';
-    if (word.find(' ') != std::string::npos) {
-      char quote = word.find('"') == std::string::npos ? '"' : '\'';
-      line += quote + word + quote;
-    } else {
-      line += word;
+bool IsSwitchWord(const char* word) { return *word == '/' || *word == '-'; }
+
+}  // namespace
+
+void ParseCommandLine(const char* text, ArgumentMap& arguments) {
+  if (!text) return;
+  std::vector<Word> words;
+  const char* p = text;
+  auto skipSpaces = [&p] {
+    while (*p == ' ') ++p;
+  };
+  for (;;) {
+    skipSpaces();
+    // Spaces alone at the end make no empty positional argument.
+    if (!*p) break;
+    Word word;
+    if (IsSwitchWord(p)) {
+      word.isSwitch = true;
+      ++p;
+      while (*p && *p != ' ') word.text += *p++;
+      words.push_back(std::move(word));
+      continue;
     }
+    // A quoted word is never a switch, and may hold spaces and the other quotation mark.
+    char delimiter = ' ';
+    if (*p == '"' || *p == '\'') delimiter = *p++;
+    while (*p && *p != delimiter) word.text += *p++;
+    if (*p == delimiter) ++p;
+    words.push_back(std::move(word));
   }
-  return line;
+  // A switch at the end of the text still takes the empty value the text ends with.
+  AssignWords(words, arguments);
+}
+
+void ParseArgumentWords(int count, const char* const* words, ArgumentMap& arguments) {
+  std::vector<Word> list;
+  for (int i = 0; i < count; ++i) {
+    const char* word = words[i] ? words[i] : "";
+    list.push_back(IsSwitchWord(word) ? Word{word + 1, true} : Word{word, false});
+  }
+  AssignWords(list, arguments);
 }
 
 std::string ChooseRootPack(const std::string& executablePath) {

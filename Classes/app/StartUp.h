@@ -11,9 +11,10 @@ using ArgumentMap = std::map<std::string, std::string>;
 // be quoted with " or ' (an unterminated quote runs to the end). Only the space separates; a later
 // entry replaces an earlier one with the same key.
 void ParseCommandLine(const char* text, ArgumentMap& arguments);
-// The argument words of a process as one command line for ParseCommandLine: words joined with
-// spaces, a word holding a space quoted (with ", or with ' when it holds a ").
-std::string JoinCommandLine(int count, const char* const* words);
+// The same rules over the argument words of a process, each word taken whole as it came (it may be
+// empty or hold spaces and quotation marks): a word beginning with "/" or "-" is a switch. No
+// command-line text is made of them, as none could hold every word.
+void ParseArgumentWords(int count, const char* const* words, ArgumentMap& arguments);
 // The root pack for the executable: "<folder>\<title>.pfs" when it opens, else "<folder>\root.pfs"
 // when it opens, else the executable itself (a pack may be appended to it).
 std::string ChooseRootPack(const std::string& executablePath);

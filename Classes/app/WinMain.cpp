@@ -64,12 +64,10 @@ void Shutdown(std::unique_ptr<CMainWindow> mainWindow) {
 
 }  // namespace
 
-int WinMain(const std::string& commandLine, int showCommand) {
+int WinMain(const ArgumentMap& arguments, int showCommand) {
   // Overlaps the font set-up with the window system's start; both stand before the first frame.
   const FontConfigurationPreload fontConfiguration;
   CDynamicVariables& settings = *CDynamicVariables::GetInstance();
-  ArgumentMap arguments;
-  ParseCommandLine(commandLine.c_str(), arguments);
   settings.SetStringMap("ApplicationArguments", arguments);
 
   SettleGameFolder(settings);

@@ -224,9 +224,8 @@ int32_t PercentToFixed(int32_t percent) {
 }
 
 int32_t FixedToPercent(int32_t fixed) {
-    const int32_t whole = fixed / 65536;
-    const int32_t fraction = fixed % 65536;
-    return static_cast<int32_t>(static_cast<uint32_t>(whole) * 100u) + ((fraction * 100) >> 16);
+    // Any 32-bit value times 100 fits in 64 bits, and the quotient fits in 32 again.
+    return static_cast<int32_t>(static_cast<int64_t>(fixed) * 100 / 65536);
 }
 
 }  // namespace taliven

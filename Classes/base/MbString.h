@@ -73,8 +73,8 @@ std::string LongToHex(uint32_t value, bool prefix, bool upper);
 // percent / 100 in 16.16 fixed point, each division truncating toward zero (100 gives 65536,
 // -150 gives -98304); wraps in 32 bits.
 int32_t PercentToFixed(int32_t percent);
-// 16.16 fixed point as percent: integer part x 100 plus (fraction x 100) >> 16, the fraction being
-// the signed remainder by 65536 (0x18000 gives 150, -0x18000 gives -150).
+// 16.16 fixed point as percent: value x 100 / 65536 truncated toward zero (0x18000 gives 150,
+// -0x18000 gives -150, -65537 gives -100), so a value and its negation read the same but for the sign.
 int32_t FixedToPercent(int32_t fixed);
 
 }  // namespace taliven

@@ -4,6 +4,7 @@
 #include "base/MbString.h"
 #include "script/CTaliven.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace taliven {
@@ -123,13 +124,15 @@ std::string CDebugActor::DumpVariables(const std::vector<std::pair<std::string_v
 
 std::string CDebugActor::Trace() const
 {
+    // The block at each position: the next to run, and for a saved position the block its
+    // return goes on with. A position at the end of its file reads as the file's last block; one
+    // in no loaded file as line 0.
     auto line = [this](const CTaliven::CCaret& caret) {
-        // The index has moved past the block that ran last (for a saved position, its call).
         int number = 0;
-        const int index = caret.index > 0 ? caret.index - 1 : 0;
         auto found = core.scripts.find(caret.file);
-        if (found != core.scripts.end() && static_cast<size_t>(index) < found->second.size()) {
-            number = found->second[static_cast<size_t>(index)]->line;
+        if (found != core.scripts.end() && !found->second.empty() && caret.index >= 0) {
+            const size_t index = std::min(static_cast<size_t>(caret.index), found->second.size() - 1);
+            number = found->second[index]->line;
         }
         return caret.file + "(" + IntToString(number) + "): \n";
     };

@@ -21,7 +21,15 @@ void CTaliven::TagCaption(CScriptBlock& block, bool)
                             charset == CharsetKind_Utf8 ? windowCaption : babel::sjis_to_utf8(windowCaption));
 }
 
-void CTaliven::TagOpenBrowser(CScriptBlock& block, bool) { OpenUrl(Attribute(block, "url")); }
+void CTaliven::TagOpenBrowser(CScriptBlock& block, bool)
+{
+    // The opener's own failures pass silently, as the desktop's would.
+    const std::string& url = Attribute(block, "url");
+    if (OpenUrl(url) == OpenResult::Refused) {
+        Log(1, "%s(%d): [%s url=\"%s\"] refused: only http, https and mailto URLs and files inside the game folder open",
+            caret.file.c_str(), block.line, block.name.c_str(), url.c_str());
+    }
+}
 
 bool CTaliven::RefusePath(const CScriptBlock& block, const char* attribute, const char* folder)
 {

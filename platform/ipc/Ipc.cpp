@@ -26,13 +26,19 @@ namespace {
 
 constexpr size_t kMaxNameLength = 200;
 
-// "/taliven-<uid>-<name>", with any "/" of the name replaced; "" for an unusable name.
+std::string& NameScope()
+{
+    static std::string scope;
+    return scope;
+}
+
+// "/taliven-<uid>-<scope><name>", with any "/" of the name replaced; "" for an unusable name.
 std::string SystemName(const std::string& name)
 {
     if (name.empty() || name.size() > kMaxNameLength) {
         return "";
     }
-    std::string result = "/taliven-" + std::to_string(geteuid()) + "-" + name;
+    std::string result = "/taliven-" + std::to_string(geteuid()) + "-" + NameScope() + name;
     for (size_t i = 1; i < result.size(); ++i) {
         if (result[i] == '/' || result[i] == '\0') {
             result[i] = '_';
@@ -120,20 +126,62 @@ uint32_t GetSectionSize(const Section* section)
     return section ? section->size : 0;
 }
 
-unsigned char* MapSection(Section* section)
+namespace {
+
+// Checks the range against the section's size and the section's present size against its size.
+Access CheckRange(const Section* section, uint32_t offset, uint32_t bytes)
 {
-    if (!section || section->size == 0) {
-        return nullptr;
+    if (!section || uint64_t(offset) + bytes > section->size) {
+        return Access::Failed;
     }
-    void* view = mmap(nullptr, section->size, PROT_READ | PROT_WRITE, MAP_SHARED, section->fd, 0);
-    return view == MAP_FAILED ? nullptr : static_cast<unsigned char*>(view);
+    struct stat info {};
+    if (fstat(section->fd, &info) != 0) {
+        return Access::Failed;
+    }
+    return static_cast<uint64_t>(info.st_size) < section->size ? Access::Shrunk : Access::Ok;
 }
 
-void UnmapSection(Section* section, unsigned char* view)
+} // namespace
+
+// Copies the range piece by piece with `copy` (pread or pwrite of `bytes - done` at `done`); a
+// copy that moves nothing answers `stopped`.
+template <typename Copy>
+Access CopyRange(Section* section, uint32_t offset, uint32_t bytes, Access stopped, Copy copy)
 {
-    if (section && view) {
-        munmap(view, section->size);
+    const Access checked = CheckRange(section, offset, bytes);
+    if (checked != Access::Ok) {
+        return checked;
     }
+    uint32_t done = 0;
+    while (done < bytes) {
+        const ssize_t n = copy(done, off_t(offset) + done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return n == 0 ? stopped : Access::Failed;
+        }
+        done += uint32_t(n);
+    }
+    return Access::Ok;
+}
+
+Access ReadSection(Section* section, uint32_t offset, void* out, uint32_t bytes)
+{
+    // Reading nothing means the section was shrunk between the check and the copy.
+    auto* to = static_cast<unsigned char*>(out);
+    return CopyRange(section, offset, bytes, Access::Shrunk, [&](uint32_t done, off_t at) {
+        return pread(section->fd, to + done, bytes - done, at);
+    });
+}
+
+Access WriteSection(Section* section, uint32_t offset, const void* data, uint32_t bytes)
+{
+    // A write never faults: were the section shrunk after the check, it only grows it again.
+    const auto* from = static_cast<const unsigned char*>(data);
+    return CopyRange(section, offset, bytes, Access::Failed, [&](uint32_t done, off_t at) {
+        return pwrite(section->fd, from + done, bytes - done, at);
+    });
 }
 
 void CloseSection(Section* section)
@@ -193,6 +241,11 @@ void CloseEvent(Event* event)
         sem_unlink(event->name.c_str());
     }
     delete event;
+}
+
+void SetNameScope(const std::string& scope)
+{
+    NameScope() = scope;
 }
 
 } // namespace taliven::ipc

@@ -444,12 +444,12 @@ TEST_F(FakeDeviceTest, ChildWindowsArePresentedOverTheFrameAndOnlyTheirChangedRo
     layer.SetSurface(picture);
     Frame({&layer});
     const std::vector<unsigned char> scene = Capture();
-    const auto shown = [&](std::uint32_t boxColour, std::uint32_t innerColour) {
+    const auto shown = [&](std::uint32_t boxColour, std::uint32_t innerColour, int boxWidth = 10, int boxHeight = 8) {
         std::vector<unsigned char> want = scene;
         for (int y = 0; y < 24; ++y)
             for (int x = 0; x < 32; ++x) {
-                const bool inBox = x >= 4 && x < 14 && y >= 3 && y < 11;
-                const bool inInner = inBox && x >= 10 && y >= 8;
+                const bool inBox = x >= 4 && x < 4 + boxWidth && y >= 3 && y < 3 + boxHeight;
+                const bool inInner = inBox && x >= 10 && x < 18 && y >= 8 && y < 14;
                 if (!inBox)
                     continue;
                 const std::uint32_t rgb = inInner ? innerColour : boxColour;
@@ -473,6 +473,16 @@ TEST_F(FakeDeviceTest, ChildWindowsArePresentedOverTheFrameAndOnlyTheirChangedRo
     Frame({&layer});
     EXPECT_EQ(fake->uploadedRows, rows + 3);
     EXPECT_EQ(FirstDifference(shown(0x102030, 0x708090), fake->presented, 32), "");
+
+    // A picture that changes its height alone, or its width alone, is sent whole at its new size.
+    for (const auto& [width, height] : {std::pair{10, 12}, std::pair{13, 12}}) {
+        system.Place(box, ZOrder::Keep, 4, 3, width, height, false);
+        Frame({&layer});
+        EXPECT_EQ(FirstDifference(shown(0x102030, 0x708090, width, height), fake->presented, 32), "")
+            << width << " x " << height;
+    }
+    system.Place(box, ZOrder::Keep, 4, 3, 10, 8, false);
+    Frame({&layer});
 
     // Hidden, they are neither shown nor kept on the device.
     const int textures = fake->TextureCount();

@@ -95,6 +95,7 @@ TEST_P(DsVideoShape, FillsTheWidthOrTheHeightByItsShape)
 INSTANTIATE_TEST_SUITE_P(Shapes, DsVideoShape, ::testing::Values(
     ShapeCase{"wide.mp4", "160x90", "", 1024, 768, {0, 96, 1024, 576}},
     ShapeCase{"four.mp4", "120x90", "", 1024, 768, {0, 0, 1024, 768}},
+    ShapeCase{"square.mp4", "90x90", "", 1024, 768, {0, -128, 1024, 1024}},  // fills the width, as a wide one
     ShapeCase{"tall.mp4", "90x120", "", 1024, 768, {224, 0, 576, 768}},
     ShapeCase{"anamorphic.mp4", "120x90", "-vf setsar=4/3", 1024, 768, {0, 96, 1024, 576}},
     ShapeCase{"portrait.mp4", "90x160", "", 1024, 768, {296, 0, 432, 768}},
@@ -123,6 +124,18 @@ TEST_F(DsVideoTest, TheSceneWaitsWhileAMovieCoversTheWindowAndComesBackAfterIt)
     EXPECT_LE(frames, 27);
     EXPECT_EQ(stage->renderCount, 2);
     EXPECT_EQ(Pixel(BackBuffer(), 10, 10) & 0xFFFFFFu, 0x00FF00u);
+
+    // Where the scene does not cover the window, the frame after a movie is black, not the
+    // movie's last picture.
+    PutLayer("bg", 32, 24, 0xFF00FF00u);
+    stage->EndTransition();
+    ASSERT_FALSE(stage->video->Play(os::EnginePathOf(path)));
+    for (frames = 0; stage->video->IsOpen() && frames < 40; ++frames) {
+        Advance(20);
+    }
+    EXPECT_FALSE(stage->video->IsOpen());
+    EXPECT_EQ(Pixel(BackBuffer(), 10, 10) & 0xFFFFFFu, 0x00FF00u);
+    EXPECT_EQ(Pixel(BackBuffer(), 50, 40) & 0xFFFFFFu, 0u);
 }
 
 TEST_F(DsVideoTest, OnTheDeviceRendererTheMovieFrameGoesUpWholeAndIsPresented)

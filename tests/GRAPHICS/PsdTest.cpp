@@ -129,6 +129,17 @@ TEST_F(PsdTest, CompositeMatchesImageMagickRawAndPacked)
         ASSERT_EQ(surface.GetHeight(), 7);
         EXPECT_EQ(surface.GetPixelBits(), alpha ? ISurface::PIXEL_BITS_32 : ISurface::PIXEL_BITS_24) << name;
         ExpectPixels(surface, Reference(name, 0), alpha, true, name);
+        // Each holds one layer as large as the document, counted negative as writers do when the
+        // composite has a transparency channel.
+        CPsdLoader::LayerList list;
+        int width = 0;
+        int height = 0;
+        ASSERT_FALSE(LoadLayers(name, list, width, height)) << name;
+        ASSERT_EQ(list.size(), 1u) << name;
+        ISurface& layer = *list[0].second->GetSurface();
+        ASSERT_EQ(layer.GetWidth(), 13) << name;
+        ASSERT_EQ(layer.GetHeight(), 7) << name;
+        ExpectPixels(layer, Reference(name, 0), alpha, true, std::string(name) + " layer");
     }
 }
 

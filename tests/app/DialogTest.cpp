@@ -86,20 +86,37 @@ TEST_F(DialogTest, BoxAndControlsAreSizedFromTheText)
     EXPECT_EQ(completions, 0);  // each new box closed the old one without its completion
 }
 
-TEST_F(DialogTest, ATextTallerThanTheGameWindowIsCutAndScrolls)
+// A box taller or wider than the game window is cut to the window less its frame, and its text
+// scrolls that way.
+TEST_F(DialogTest, ATextTallerOrWiderThanTheGameWindowIsCutAndScrolls)
 {
-    std::string text;
+    std::string tall;
     for (int i = 0; i < 40; ++i)
-        text += "line\n";
-    ASSERT_FALSE(Open(text, false, false));
+        tall += "line\n";
     int frameWidth = 0, frameHeight = 0;
     fake->FrameSize(WS_CHILD | WS_CAPTION, frameWidth, frameHeight);
-    EXPECT_EQ(dialog.GetHeight(), 480 - frameHeight);
-    EXPECT_TRUE(fake->GetStyle(dialog.GetEdit()) & WS_VSCROLL);
-    EXPECT_FALSE(fake->GetStyle(dialog.GetEdit()) & WS_HSCROLL);
-    const WindowRect outer = Rect(dialog.GetHandle());
-    EXPECT_GE(outer.top, 0);  // the caption stays inside the game window
-    EXPECT_LE(outer.bottom, 480);
+    const struct {
+        const char* what;
+        std::string text;
+        int width, height;
+        bool vertical, horizontal;
+    } cases[] = {
+        {"taller", tall, 240, 480 - frameHeight, true, false},
+        {"wider", std::string(80, 'w'), 640 - frameWidth, 80, false, true},
+        {"as wide as the window", std::string(62, 'w'), 640 - frameWidth, 80, false, true},  // the frame does not fit
+    };
+    for (const auto& c : cases) {
+        ASSERT_FALSE(Open(c.text, false, false)) << c.what;
+        EXPECT_EQ(dialog.GetWidth(), c.width) << c.what;
+        EXPECT_EQ(dialog.GetHeight(), c.height) << c.what;
+        EXPECT_EQ(bool(fake->GetStyle(dialog.GetEdit()) & WS_VSCROLL), c.vertical) << c.what;
+        EXPECT_EQ(bool(fake->GetStyle(dialog.GetEdit()) & WS_HSCROLL), c.horizontal) << c.what;
+        const WindowRect outer = Rect(dialog.GetHandle());
+        EXPECT_GE(outer.top, 0) << c.what;  // the caption stays inside the game window
+        EXPECT_LE(outer.bottom, 480) << c.what;
+        EXPECT_GE(outer.left, 0) << c.what;
+        EXPECT_LE(outer.right, 640) << c.what;
+    }
 }
 
 TEST_F(DialogTest, EnterCompletesOnlyAfterItsGuardAndTabCyclesTheFocus)

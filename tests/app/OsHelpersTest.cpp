@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <vector>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -124,26 +126,67 @@ TEST_F(OsHelpersTest, FileModifiedTimeReadsLocalFieldsAsStandardTime)
     EXPECT_EQ(untouched.tm_year, 99);
 }
 
-TEST_F(OsHelpersTest, OpenUrlTakesHttpAndHttpsOnly)
+// The opener gets each accepted target as its one argument: URLs as given, files as their absolute
+// paths; what it gets is written one per line.
+TEST_F(OsHelpersTest, OpenUrlTakesWebAndMailUrlsAndFilesInsideTheGameFolder)
 {
     const fs::path script = root / "opener";
-    std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$0.out\"\n";
+    std::ofstream(script) << "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> \"$0.out\"\n";
     fs::permissions(script, fs::perms::owner_all);
     os::SetUrlOpener(script.string());
+    fs::create_directories(root / "docs" / "folder");
+    std::ofstream(root / "readme.html") << "<p>read me</p>";
+    std::ofstream(root / "docs" / "Manual.html") << "manual";
+    std::ofstream(root / "-n.txt") << "looks like an option";
+    const fs::path outside = root.parent_path() / (root.filename().string() + "-outside.html");
+    std::ofstream(outside) << "not the game's";
 
-    for (const char* refused : {"file:///etc/passwd", "javascript:alert(1)", "--help", "", "httpx://a",
-                                "c:\\game\\readme.txt", " http://a/"}) {
-        EXPECT_TRUE(OpenUrl(refused)) << refused;
+    const std::pair<std::string, std::string> opened[] = {
+        {"HTTPS://example.invalid/?q=1&r=2", "HTTPS://example.invalid/?q=1&r=2"},
+        {"http://example.invalid/a b;$(touch pwned)", "http://example.invalid/a b;$(touch pwned)"},
+        {"mailto:someone@example.invalid", "mailto:someone@example.invalid"},
+        {"readme.html", (root / "readme.html").string()},
+        {"docs\\MANUAL.HTML", (root / "docs" / "Manual.html").string()},  // letter case as on Windows
+        {"docs/Manual.html", (root / "docs" / "Manual.html").string()},
+        {"-n.txt", (root / "-n.txt").string()},
+        {game + "\\readme.html", (root / "readme.html").string()},
+    };
+    for (const auto& [target, argument] : opened) {
+        EXPECT_EQ(OpenUrl(target), OpenResult::Opened) << target;
     }
-    EXPECT_FALSE(OpenUrl("HTTPS://example.invalid/?q=1&r=2"));
+    for (const std::string& refused : std::vector<std::string>{"file:///etc/passwd", "javascript:alert(1)", "--help", "", "httpx://a",
+                                      "c:\\game\\readme.txt", " http://a/", "missing.html", "docs", "docs\\folder",
+                                      "../" + outside.filename().string(), "docs\\..\\..\\x", "/etc/passwd",
+                                      "\\etc\\passwd", game + "\\..\\" + outside.filename().string()}) {
+        EXPECT_EQ(OpenUrl(refused), OpenResult::Refused) << refused;
+    }
 
+    std::string expected;
+    for (const auto& entry : opened) {
+        expected += "1|" + entry.second + "\n";
+    }
     std::string text;
-    for (int i = 0; i < 500 && text.empty(); ++i) {
+    for (int i = 0; i < 1000 && text.size() < expected.size(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::ifstream out(root / "opener.out");
-        std::getline(out, text);
+        text.assign(std::istreambuf_iterator<char>(out), std::istreambuf_iterator<char>());
     }
-    EXPECT_EQ(text, "HTTPS://example.invalid/?q=1&r=2");
+    // The openers run on their own, so their lines may come in any order.
+    auto sortedLines = [](const std::string& lines) {
+        std::vector<std::string> list;
+        std::istringstream in(lines);
+        for (std::string line; std::getline(in, line);) {
+            list.push_back(line);
+        }
+        std::sort(list.begin(), list.end());
+        return list;
+    };
+    EXPECT_EQ(sortedLines(text), sortedLines(expected));
+    EXPECT_FALSE(fs::exists(root / "pwned"));
+    fs::remove(outside);
+
+    os::SetUrlOpener((root / "missing-opener").string());
+    EXPECT_EQ(OpenUrl("http://example.invalid/"), OpenResult::NotStarted);
 }
 
 TEST(FontEnumTest, FiltersAndListsEachFaceOnce)

@@ -1,9 +1,12 @@
 #include "app/CProcessCommunication.h"
 
 #include "platform/ipc/Ipc.h"
+#include "tests/support/IpcNameScope.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -132,10 +135,7 @@ void ForgeLength(const std::string& name, uint32_t length)
 {
     ipc::Section* section = ipc::OpenSection(name + "_map");
     ASSERT_NE(section, nullptr);
-    unsigned char* view = ipc::MapSection(section);
-    ASSERT_NE(view, nullptr);
-    std::memcpy(view, &length, 4);
-    ipc::UnmapSection(section, view);
+    EXPECT_EQ(ipc::WriteSection(section, 0, &length, 4), ipc::Access::Ok);
     ipc::CloseSection(section);
 }
 
@@ -174,6 +174,46 @@ TEST(ProcessCommunicationTest, ReplyLengthBeyondTheSectionIsIgnored)
     ipc::CloseEvent(client);
     ipc::CloseEvent(server);
     ipc::CloseSection(section);
+}
+
+// Sets the section's size as a faulty or hostile peer would.
+void Truncate(const std::string& name, off_t size)
+{
+    const int fd = shm_open(taliven::testing::SystemIpcName(name + "_map").c_str(), O_RDWR, 0);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(ftruncate(fd, size), 0);
+    close(fd);
+}
+
+// A peer that shrinks the section ends the channel on either side with a line on the standard
+// error stream, where each access would otherwise fault the process.
+TEST(ProcessCommunicationTest, ASectionShrunkByThePeerEndsTheChannel)
+{
+    const char* const shrunk = ": the shared section is smaller than its 64 bytes; the channel is closed\n";
+    for (off_t size : {0, 63}) {
+        const std::string name = UniqueName();
+        DebuggerPeer debugger(name, 64);
+        EngineSide engine(name);
+        ASSERT_FALSE(Send(engine, "first"));
+        ASSERT_FALSE(debugger.Poll());
+        ASSERT_FALSE(engine.Poll());  // the reply
+        Truncate(name, size);
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(Send(engine, "second"));
+        EXPECT_FALSE(engine.IsValid());
+        EXPECT_TRUE(Send(engine, "third"));  // ended for good
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "debugger channel " + name + shrunk) << size;
+
+        Truncate(name, 64);
+        EngineSide reopened(name);
+        ASSERT_FALSE(Send(reopened, "fourth"));
+        Truncate(name, size);
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(debugger.Poll());
+        EXPECT_FALSE(debugger.IsValid());
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "debugger channel " + name + shrunk) << size;
+        EXPECT_EQ(debugger.requests, (std::vector<std::string>{"first"}));
+    }
 }
 
 // The external debugger as a child process: it creates the channel, answers until it receives

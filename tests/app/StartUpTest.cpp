@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <vector>
 
 #include "app/StartUp.h"
 #include "app/SystemSettings.h"
@@ -47,12 +48,29 @@ TEST(CommandLine, NullTextGivesNothing) {
   EXPECT_TRUE(arguments.empty());
 }
 
-TEST(CommandLine, JoinedWordsParseBackToTheWords) {
-  const char* words[] = {"/title", "a b", "say \"hi\" now", "-fsr", "plain"};
-  ArgumentMap arguments;
-  ParseCommandLine(JoinCommandLine(5, words).c_str(), arguments);
-  EXPECT_EQ(arguments, (ArgumentMap{{"title", "a b"}, {"0", "say \"hi\" now"}, {"fsr", "plain"}}));
-  EXPECT_EQ(JoinCommandLine(0, words), "");
+// The process's words arrive whole: each is one word whatever it holds, and the switch rules are
+// the command line's.
+TEST(CommandLine, ArgumentWordsAreTakenWhole) {
+  const struct {
+    std::vector<const char*> words;
+    ArgumentMap expected;
+  } cases[] = {
+      {{}, {}},
+      {{"\"x", "-fsr"}, {{"0", "\"x"}, {"fsr", ""}}},
+      {{"'x", "y'"}, {{"0", "'x"}, {"1", "y'"}}},
+      {{"", "a", ""}, {{"0", ""}, {"1", "a"}, {"2", ""}}},
+      {{"-t", "", "b"}, {{"t", ""}, {"0", "b"}}},
+      {{"say \"hi\" it's", "-title", "a 'b' \"c\""}, {{"0", "say \"hi\" it's"}, {"title", "a 'b' \"c\""}}},
+      {{"/w", "800", "/h", "600"}, {{"w", "800"}, {"h", "600"}}},
+      {{"-x", "-5", "/c:1234"}, {{"x", ""}, {"5", ""}, {"c:1234", ""}}},
+      {{"-", "  ", "/a", "1", "/a", "2"}, {{"", "  "}, {"a", "2"}}},
+      {{"x\ty", nullptr}, {{"0", "x\ty"}, {"1", ""}}},
+  };
+  for (const auto& [words, expected] : cases) {
+    ArgumentMap arguments;
+    ParseArgumentWords(static_cast<int>(words.size()), words.data(), arguments);
+    EXPECT_EQ(arguments, expected) << (words.empty() ? "(none)" : words[0]);
+  }
 }
 
 class TempFolder {

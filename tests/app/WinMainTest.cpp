@@ -101,6 +101,14 @@ TEST_F(GameFolder, ScreenSaverPreviewEndsAtOnce) {
   EXPECT_FALSE(fs::exists(folder / "save"));
 }
 
+// Each word of the process reaches the switch rules whole: a word opening with a quotation mark
+// does not swallow the switch after it.
+TEST_F(GameFolder, ScreenSaverSwitchAfterAQuotedWordIsSeen) {
+  Write("system.ini", "[WINDOWS]\nSCREEN_SAVER=1\nSAVEPATH=save\nSCREEN_SAVER_TITLE=configure\n");
+  EXPECT_EQ(Start("'\"x' /p"), 0);
+  EXPECT_EQ(Errors(), "");  // the preview, not the configuration box
+}
+
 TEST_F(GameFolder, ScreenSaverSwitchesAreOrdinaryWordsOtherwise) {
   Write("system.ini", "[WINDOWS]\nBOOT=absent.iet\n");
   EXPECT_EQ(Start("/p 5678"), 1);

@@ -305,10 +305,10 @@ TEST(MbStringTest, PercentToFixed) {
 
 TEST(MbStringTest, FixedToPercent) {
     const std::pair<int32_t, int32_t> cases[] = {
-        {0x18000, 150}, {-0x18000, -150}, {0x10000, 100}, {0x8000, 50}, {0, 0}, {1, 0}, {-1, -1}};
+        {0x18000, 150}, {-0x18000, -150}, {0x10000, 100}, {0x8000, 50}, {0, 0}, {1, 0}, {-1, 0},
+        {-65537, -100}, {-0x10000, -100}, {21626, 32}, {-21626, -32},  // PercentToFixed of 33 and -33
+        {INT_MAX, 3276799}, {INT_MIN, -3276800}};
     for (const auto& [fixed, percent] : cases) EXPECT_EQ(FixedToPercent(fixed), percent) << fixed;
-    FixedToPercent(INT_MIN);  // must stay defined
-    FixedToPercent(INT_MAX);
 }
 
 }  // namespace

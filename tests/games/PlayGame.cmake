@@ -48,7 +48,7 @@ function(play folder environment arguments errors_out shots_out)
       OUTPUT_VARIABLE run_output
       ERROR_VARIABLE errors
       RESULT_VARIABLE result
-      TIMEOUT 50)
+      TIMEOUT 150)
     string(APPEND output "${run_output}")
     if(NOT result STREQUAL "0")
       message(FATAL_ERROR "run ${run} in ${folder} of the engine ended with ${result}\n${errors}")

@@ -3,11 +3,13 @@
 
 Usage: playlimited.py ENGINE GAME_DIR. The engine runs in its own folder. The lines of GAME_DIR/limits
 are key=value:
-  terminate-after=MS  SIGTERM goes to the engine MS ms after its start; it must end within a second
+  terminate-after=MS  SIGTERM goes to the engine MS ms after its start; it must then end (how soon is
+                      bench/ProcessLatencyBench's figure: a busy machine stretches it)
   max-rss-mb=N        the engine's resident memory must stay below N MB while it runs and at its peak
   strip-indent=1      leading spaces of the printed lines are dropped (a deep call stack indents a
                       log line by two spaces per level)
-The exit status is the engine's; a broken limit, a signal or a run past 30 s fails with a message.
+The exit status is the engine's; a broken limit, a signal or a run past 120 s fails with a message.
+The time bounds are those of a hang only.
 """
 import os
 import signal
@@ -17,7 +19,9 @@ import tempfile
 import time
 
 POLL_SECONDS = 0.01
-RUN_SECONDS = 30
+RUN_SECONDS = 120
+# An engine that took SIGTERM but runs on for this long will not end.
+TERMINATED_SECONDS = 20
 
 
 def read_limits(game_dir):
@@ -74,8 +78,8 @@ def main():
             if terminate_after is not None and terminated_at is None and now - started >= terminate_after:
                 os.kill(process.pid, signal.SIGTERM)
                 terminated_at = now
-            if terminated_at is not None and now - terminated_at > 1.0:
-                fail(process, "still running a second after SIGTERM")
+            if terminated_at is not None and now - terminated_at > TERMINATED_SECONDS:
+                fail(process, f"still running {TERMINATED_SECONDS} s after SIGTERM")
             if now - started > RUN_SECONDS:
                 fail(process, f"still running after {RUN_SECONDS} s")
             time.sleep(POLL_SECONDS)

@@ -1,6 +1,7 @@
 # Each folder here is a small game played by the real engine, headless: the binary is copied into
 # a fresh copy of the game folder (its GameDataPath), run there, and what it prints through the
-# debug log must equal the folder's expected.txt byte for byte.
+# debug log must equal the folder's expected.txt byte for byte. The time limits are those of a hang:
+# a test suite run on every core beside a build stretches a play of a few seconds many times over.
 find_program(TALIVEN_PYTHON python3 REQUIRED)
 # HarfBuzz's own shaping of a system font, which the vertical-writing game's checks compare with.
 add_executable(taliven_shape_glyphs ${PROJECT_SOURCE_DIR}/tests/support/tools/ShapeGlyphs.cpp)
@@ -16,7 +17,7 @@ foreach(game_dir ${game_dirs})
   add_test(NAME game_${game}
     COMMAND ${CMAKE_COMMAND} -DGAME_DIR=${game_dir} -DENGINE=$<TARGET_FILE:taliven>
             -DWORK_DIR=${PROJECT_BINARY_DIR}/games-played/${game} -DPYTHON=${TALIVEN_PYTHON} -P ${TALIVEN_TEST_DIR}/PlayGame.cmake)
-  set_tests_properties(game_${game} PROPERTIES TIMEOUT 60
+  set_tests_properties(game_${game} PROPERTIES TIMEOUT 300
     ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;${ENGINE_RUN_ENVIRONMENT};${GAME_TOOLS_ENVIRONMENT}")
   # A game that takes screenshots is played on each renderer and drawing every frame too, and they
   # must agree to the byte.
@@ -31,7 +32,7 @@ foreach(game_dir ${game_dirs})
       COMMAND ${CMAKE_COMMAND} -DGAME_DIR=${game_dir} -DENGINE=$<TARGET_FILE:taliven> -DRENDERERS=ON
               -DWORK_DIR=${PROJECT_BINARY_DIR}/games-played/${game}-renderers -DPYTHON=${TALIVEN_PYTHON}
               -P ${TALIVEN_TEST_DIR}/PlayGame.cmake)
-    set_tests_properties(game_${game}_renderers PROPERTIES TIMEOUT 120
+    set_tests_properties(game_${game}_renderers PROPERTIES TIMEOUT 900
       ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;${ENGINE_RUN_ENVIRONMENT};${GAME_TOOLS_ENVIRONMENT}")
   endif()
 endforeach()
@@ -43,6 +44,6 @@ foreach(folder ascii japanese korean han chinese emoji)
     add_test(NAME game_names_${folder}_${charset}
       COMMAND ${TALIVEN_PYTHON} ${TALIVEN_TEST_DIR}/names/play.py $<TARGET_FILE:taliven>
               ${PROJECT_BINARY_DIR}/games-played/names-${folder}-${charset} ${folder} ${charset})
-    set_tests_properties(game_names_${folder}_${charset} PROPERTIES TIMEOUT 60)
+    set_tests_properties(game_names_${folder}_${charset} PROPERTIES TIMEOUT 300)
   endforeach()
 endforeach()

@@ -93,6 +93,27 @@ TEST_F(DebugServerFake, RoutesAnswerWithPlainTextAndValidJson) {
             "{\n\t\"a\\\"b\": \"back\\\\slash\\nline\\ttab\\u0001\x95\\\",\n\t\"z\": \"\\\\\"\n}\n");
 }
 
+// Each line names the block at its position: the next to run, and for the call stack the block
+// the return goes on with; a position at the end of its file names the file's last block.
+TEST_F(DebugServerFake, TraceGivesTheBlockAtEachPosition) {
+  const struct {
+    const char* main;
+    const char* expected;
+  } cases[] = {
+      {"[var name=a data=1]\n[call file=sub.iet]\n[var name=back data=1]\n", "sub.iet(4): \nmain.iet(3): \n"},
+      {"[var name=a data=1]\n[stop]", "main.iet(2): \n"},
+  };
+  files["sub.iet"] = "[var name=x data=1]\n[stop]\n\n[var name=y data=2]\n";
+  for (const auto& c : cases) {
+    files["main.iet"] = c.main;
+    ASSERT_FALSE(Boot());
+    Frames(2);
+    auto trace = Connect({Get("/trace")});
+    Frames(3);
+    EXPECT_EQ(Body(trace->sent), c.expected) << c.main;
+  }
+}
+
 TEST_F(DebugServerFake, RequestsInPiecesAndTwoInOnePieceAreAnsweredInOrder) {
   auto split = Connect({"GE", "T /var/x HT", "TP/1.1\r\nHo", "st: localhost\r", "\n\r\n"});
   auto two = Connect({Get("/var/x") + Get("/var/nothing")});

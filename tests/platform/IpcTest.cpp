@@ -1,7 +1,10 @@
 #include "platform/ipc/Ipc.h"
+#include "tests/support/IpcNameScope.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,15 +29,35 @@ TEST(IpcTest, OpenedSectionSharesBytesAndKnowsItsSize)
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(ipc::GetSectionSize(opened), 4096u);
 
-    unsigned char* a = ipc::MapSection(created);
-    unsigned char* b = ipc::MapSection(opened);
-    ASSERT_NE(a, nullptr);
-    ASSERT_NE(b, nullptr);
-    EXPECT_EQ(b[100], 0);
-    std::memcpy(a, "hello", 5);
-    EXPECT_EQ(std::memcmp(b, "hello", 5), 0);
-    ipc::UnmapSection(created, a);
-    ipc::UnmapSection(opened, b);
+    char byte = 'x';
+    EXPECT_EQ(ipc::ReadSection(opened, 100, &byte, 1), ipc::Access::Ok);
+    EXPECT_EQ(byte, 0);
+    EXPECT_EQ(ipc::WriteSection(created, 4091, "hello", 5), ipc::Access::Ok);
+    char text[5] = {};
+    EXPECT_EQ(ipc::ReadSection(opened, 4091, text, 5), ipc::Access::Ok);
+    EXPECT_EQ(std::memcmp(text, "hello", 5), 0);
+    // A peer that maps the section sees the same bytes.
+    const int fd = shm_open(taliven::testing::SystemIpcName(name).c_str(), O_RDWR, 0);
+    ASSERT_GE(fd, 0);
+    void* view = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    ASSERT_NE(view, MAP_FAILED);
+    EXPECT_EQ(std::memcmp(static_cast<char*>(view) + 4091, "hello", 5), 0);
+    std::memcpy(view, "peer", 4);
+    EXPECT_EQ(ipc::ReadSection(created, 0, text, 4), ipc::Access::Ok);
+    EXPECT_EQ(std::memcmp(text, "peer", 4), 0);
+    munmap(view, 4096);
+
+    // Copies stay inside the size, and a section shrunk below it is refused, never touched.
+    EXPECT_EQ(ipc::WriteSection(created, 4092, "hello", 5), ipc::Access::Failed);
+    EXPECT_EQ(ipc::ReadSection(opened, 0xFFFFFFFFu, text, 2), ipc::Access::Failed);
+    EXPECT_EQ(ipc::ReadSection(nullptr, 0, text, 1), ipc::Access::Failed);
+    ASSERT_EQ(ftruncate(fd, 4095), 0);
+    EXPECT_EQ(ipc::ReadSection(opened, 0, text, 1), ipc::Access::Shrunk);
+    EXPECT_EQ(ipc::WriteSection(created, 0, "x", 1), ipc::Access::Shrunk);
+    struct stat info {};
+    ASSERT_EQ(fstat(fd, &info), 0);
+    EXPECT_EQ(info.st_size, 4095);
+    close(fd);
 
     ipc::CloseSection(opened);
     ipc::CloseSection(created);
@@ -47,7 +70,7 @@ TEST(IpcTest, ObjectsArePrivateToTheUser)
     ipc::Section* section = ipc::CreateSection(name, 64);
     ASSERT_NE(section, nullptr);
     struct stat info {};
-    const std::string file = "/dev/shm/taliven-" + std::to_string(geteuid()) + "-" + name;
+    const std::string file = "/dev/shm" + taliven::testing::SystemIpcName(name);
     ASSERT_EQ(stat(file.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     ipc::CloseSection(section);
@@ -60,7 +83,6 @@ TEST(IpcTest, MissingOrUnusableObjectsDoNotOpen)
     EXPECT_EQ(ipc::CreateSection(UniqueName("empty"), 0), nullptr);
     EXPECT_EQ(ipc::CreateSection("", 16), nullptr);
     EXPECT_EQ(ipc::CreateSection(std::string(300, 'x'), 16), nullptr);
-    EXPECT_EQ(ipc::MapSection(nullptr), nullptr);
     EXPECT_TRUE(ipc::SignalEvent(nullptr));
     EXPECT_FALSE(ipc::TryWaitEvent(nullptr));
 }

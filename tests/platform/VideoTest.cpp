@@ -202,6 +202,31 @@ TEST_F(MovieTest, TheShapeAppliesThePixelAspect)
     }
 }
 
+// A movie that names no colour matrix converts as BT.709 from 720 rows up, as BT.601 below.
+TEST_F(MovieTest, UntaggedPicturesOfHdHeightConvertAsBt709)
+{
+    // Y 126, Cb 128, Cr 170 in studio range: green is 1.164 (Y - 16) - k (Cr - 128), k 0.533 in
+    // BT.709 and 0.813 in BT.601.
+    const struct {
+        int rows;
+        int green;
+    } cases[] = {{720, 106}, {719, 94}};
+    for (const auto& c : cases) {
+        const std::string name = "rows" + std::to_string(c.rows) + ".mp4";
+        const std::string path = movies.Make(name, "-f lavfi -i color=c=black:s=16x" + std::to_string(c.rows) +
+                                                       ":r=30:d=0.2,format=yuv444p,geq=lum=126:cb=128:cr=170 "
+                                                       "-c:v libx264 -qp 0 -pix_fmt yuv444p");
+        ASSERT_FALSE(path.empty()) << name;
+        auto movie = Open(path);
+        ASSERT_NE(movie, nullptr) << name;
+        movie->Start();
+        Target target(16, 16);
+        target.Draw(*movie, {0, 0, 16, 16});
+        const int green = int(target.Pixel(8, 8) >> 8 & 0xFF);
+        EXPECT_NEAR(green, c.green, 2) << c.rows << " rows";
+    }
+}
+
 TEST_F(MovieTest, DrawScalesIntoThePlacementAndBlacksOutTheRest)
 {
     const std::string path = movies.Coloured("red.mp4", "32x32", 0.2, false, "0xFF0000");

@@ -98,6 +98,105 @@ TEST_F(DxSoundTest, LoopedStreamedShortSoundRepeatsWithoutGap)
     EXPECT_EQ(player.IsPlaying(), 2);
 }
 
+// A loop far shorter than the ring is read at most twice per fill and copied, not read again for
+// every copy; what is heard is the same.
+TEST_F(DxSoundTest, ShortLoopFillsTheRingWithoutARewindPerCopy)
+{
+    auto source = Source(7);
+    ASSERT_FALSE(player.Open(source, false));
+    ASSERT_FALSE(player.Play(true));
+    EXPECT_LE(source->rewinds, 3);
+    std::string expected;
+    while (expected.size() < 4 * kHalf)
+        expected += source->data;
+    for (int half = 0; half < 4; ++half) {
+        const int before = source->rewinds;
+        player.Update();
+        EXPECT_LE(source->rewinds - before, 3) << "refill " << half;
+        ExpectHeard(expected.substr(half * kHalf, kHalf), "looped half");
+    }
+
+    // The whole buffer the same way.
+    auto whole = Source(7);
+    CDxSound wholePlayer{nullptr, device};
+    ASSERT_FALSE(wholePlayer.Open(whole, true));
+    ASSERT_FALSE(wholePlayer.Play(true));
+    EXPECT_LE(whole->rewinds, 3);
+}
+
+// An "_a" sound goes on into its "_b" within the first read; from then on only the "_b" part
+// repeats, however short it is.
+TEST_F(DxSoundTest, LoopedIntroductionIsHeardOnceThenTheLoopRepeats)
+{
+    class Continued : public MemorySound {
+    public:
+        Continued(std::string intro, std::string loop)
+            : MemorySound(intro + loop, 8000, 1, 8), introBytes(intro.size()) {}
+        int Read(void* buffer, int bytes) override
+        {
+            const int got = MemorySound::Read(buffer, bytes);
+            switched = switched || position == data.size();
+            return got;
+        }
+        void Rewind() override
+        {
+            MemorySound::Rewind();
+            if (switched)
+                position = introBytes;
+        }
+        size_t introBytes;
+        bool switched = false;
+    };
+    for (size_t loopBytes : {size_t(5), size_t(3001)}) {
+        SCOPED_TRACE(loopBytes);
+        const std::string intro = Pattern8(1234);
+        const std::string loop(std::string(loopBytes, '\x60'));
+        auto source = std::make_shared<Continued>(intro, loop);
+        ASSERT_FALSE(player.Open(source, false));
+        ASSERT_FALSE(player.Play(true));
+        std::string expected = intro;
+        while (expected.size() < 3 * kHalf)
+            expected += loop;
+        for (int half = 0; half < 3; ++half) {
+            player.Update();
+            ExpectHeard(expected.substr(half * kHalf, kHalf), "half");
+        }
+        player.Stop();
+        device->TakeOutput();
+    }
+}
+
+// A header may claim any rate and length; beyond what can be played the open is refused before a
+// ring of that size is made.
+TEST_F(DxSoundTest, RatesAndBuffersBeyondTheBoundsAreRefused)
+{
+    class Claiming : public MemorySound {
+    public:
+        Claiming(uint32_t rate, uint32_t claimed) : MemorySound(std::string(16, '\x40'), rate, 2, 16), claimed(claimed) {}
+        uint32_t GetLength() override { return claimed; }
+        uint32_t claimed;
+    };
+    const struct {
+        uint32_t rate;
+        uint32_t length;
+        bool whole;
+        bool refused;
+    } cases[] = {
+        {100000000, 16, false, true},
+        {100000000, 16, true, true},
+        {0x7FFFFFFF, 16, false, true},
+        {CDxSound::kMaxSampleRate + 1, 16, false, true},
+        {CDxSound::kMaxSampleRate, 16, false, false},
+        {CDxSound::kMaxSampleRate, 16, true, false},
+        {44100, CDxSound::kMaxBufferBytes + 4, true, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(player.Open(std::make_shared<Claiming>(c.rate, c.length), c.whole), c.refused)
+            << c.rate << " Hz, " << c.length << " bytes, whole " << c.whole;
+    }
+    player.Close();
+}
+
 // Updates every 100 frames read the next half ahead in slices; what is heard and when the end is
 // reported are those of one read per refill.
 TEST_F(DxSoundTest, FrequentUpdatesHearTheSameStream)

@@ -3,6 +3,7 @@
 #include "tags/LayerMessages.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace taliven::testing {
 namespace {
@@ -68,16 +69,41 @@ TEST_F(EventTags, LayerEventsFireFromThePointer)
     EXPECT_TRUE(T().callStack.empty());
 }
 
-TEST_F(EventTags, OneClickAFrameUnlessPenetrationLetsItThrough)
+// A click and a rollover each run one handler a frame, whichever layer fires first, unless
+// penetration lets the others through.
+TEST_F(EventTags, OneClickAndOneRolloverAFrameUnlessPenetrationLetsThemThrough)
 {
-    PlayScene("[lyc id=top width=40 height=20 color=0000FF][lyprop id=top left=100 top=100][flip]"
-              "[setonclick id=btn handler=var name=t.a data=a][setonclick id=top handler=var name=t.b data=b]");
-    Click(110, 110);
-    EXPECT_TRUE(Var("t.a") + Var("t.b") == "a" || Var("t.a") + Var("t.b") == "b");  // one of the two ran
-    Run("setonclick", {{"id", "btn"}, {"handler", "var"}, {"name", "t.c"}, {"data", "c"}, {"penetration", "1"}});
-    Run("setonclick", {{"id", "top"}, {"handler", "var"}, {"name", "t.d"}, {"data", "d"}, {"penetration", "1"}});
-    Click(110, 110);
-    EXPECT_EQ(Var("t.c") + Var("t.d"), "cd");
+    PlayScene("[lyc id=top width=40 height=20 color=0000FF][lyprop id=top left=100 top=100][flip]");
+    const struct {
+        const char* tag;
+        std::function<void()> fire;
+    } events[] = {
+        {"setonclick", [this] { Click(110, 110); }},
+        {"setonrollover",
+         [this] {
+             Point(110, 110);
+             Step();
+         }},
+    };
+    for (const auto& [tag, fire] : events) {
+        SCOPED_TRACE(tag);
+        for (const char* name : {"t.a", "t.b", "t.c", "t.d"}) {
+            T().variables->SetString(name, "");
+        }
+        Point(0, 0);
+        Step();
+        Run(tag, {{"id", "btn"}, {"handler", "var"}, {"name", "t.a"}, {"data", "a"}});
+        Run(tag, {{"id", "top"}, {"handler", "var"}, {"name", "t.b"}, {"data", "b"}});
+        fire();
+        EXPECT_TRUE(Var("t.a") + Var("t.b") == "a" || Var("t.a") + Var("t.b") == "b")  // one of the two ran
+            << Var("t.a") + Var("t.b");
+        Point(0, 0);
+        Step();
+        Run(tag, {{"id", "btn"}, {"handler", "var"}, {"name", "t.c"}, {"data", "c"}, {"penetration", "1"}});
+        Run(tag, {{"id", "top"}, {"handler", "var"}, {"name", "t.d"}, {"data", "d"}, {"penetration", "1"}});
+        fire();
+        EXPECT_EQ(Var("t.c") + Var("t.d"), "cd");
+    }
 }
 
 TEST_F(EventTags, SetonWithOnlyALabelRunsItInTheFileItWasSetIn)

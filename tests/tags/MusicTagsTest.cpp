@@ -192,6 +192,30 @@ TEST_F(MusicTags, ATrackThatCannotStartIsLogged) {
   EXPECT_EQ(T().musicTween, 0u);
 }
 
+// A header may claim any rate: beyond what any sound card plays, the file is refused as unsupported
+// before a ring of its claimed size is made (hundreds of megabytes at 100 MHz).
+TEST_F(MusicTags, AWaveOfAnUnplayableRateIsRefused) {
+  Quiet(1);
+  const std::string sixteenBytes(16, '\x10');
+  for (uint32_t rate : {100000000u, 0x7FFFFFFFu, 384001u}) {
+    SCOPED_TRACE(rate);
+    const std::string name = WriteWave("rate" + std::to_string(rate) + ".wav", sixteenBytes, rate);
+    Run("splay", {{"file", name}});
+    EXPECT_EQ(T().musicId, 0);
+    Run("seplay", {{"id", "a"}, {"file", name}, {"loop", "1"}});
+    Run("seplay", {{"id", "b"}, {"file", name}});
+    EXPECT_EQ(SeId("a"), 0u);
+    EXPECT_EQ(SeId("b"), 0u);
+    EXPECT_EQ(TakeLog(), "main.iet(7): [splay file=\"" + name + "\"] " + T().Localize(kCannotPlay) + "\n" +
+                             "main.iet(7): [seplay file=\"" + name + "\"] " + T().Localize(kCannotPlay) + "\n" +
+                             "main.iet(7): [seplay file=\"" + name + "\"] " + T().Localize(kCannotPlay) + "\n");
+  }
+  // The highest rate taken still plays, looped from a ring of two seconds.
+  Run("splay", {{"file", WriteWave("fastest.wav", sixteenBytes, 384000)}});
+  EXPECT_EQ(Music().IsPlaying(MusicId()), 2);
+  EXPECT_EQ(TakeLog(), "");
+}
+
 TEST_F(MusicTags, RestoringPlaysButNeverTouchesTheRecord) {
   Save().musicPlaying = true;
   Save().musicRecord = Block("splay", {{"file", "recorded"}});

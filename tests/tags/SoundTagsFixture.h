@@ -42,11 +42,12 @@ class SoundTagsTest : public TalivenTest {
     }
     return WriteWave(name, data);
   }
-  std::string WriteWave(const std::string& name, const std::string& data) {
+  // 16-bit mono samples at `rate` samples per second.
+  std::string WriteWave(const std::string& name, const std::string& data, uint32_t rate = 8000) {
     const std::string path = WriteSound(name);  // makes the folder
     auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
     auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
-    const std::string format = u16(1) + u16(1) + u32(8000) + u32(16000) + u16(2) + u16(16);
+    const std::string format = u16(1) + u16(1) + u32(rate) + u32(rate * 2) + u16(2) + u16(16);
     const std::string chunks = "fmt " + u32(16) + format + "data" + u32(uint32_t(data.size())) + data;
     std::ofstream(soundFolder / name, std::ios::binary) << "RIFF" + u32(uint32_t(chunks.size() + 4)) + "WAVE" + chunks;
     return path;

@@ -105,5 +105,14 @@ TEST_F(SystemTags, CaptionCallNativeAndTheTagsWithoutEffect) {
             std::string::npos);
 }
 
+TEST_F(SystemTags, OpenBrowserLogsWhatItRefuses) {
+  Quiet(1);
+  for (const char* url : {"file:///etc/passwd", "../outside.html", "missing.html"}) Run("openbrowser", {{"url", url}});
+  const char* const refusal = "] refused: only http, https and mailto URLs and files inside the game folder open\n";
+  EXPECT_EQ(TakeLog(), std::string("main.iet(7): [openbrowser url=\"file:///etc/passwd\"") + refusal +
+                           "main.iet(7): [openbrowser url=\"../outside.html\"" + refusal +
+                           "main.iet(7): [openbrowser url=\"missing.html\"" + refusal);
+}
+
 }  // namespace
 }  // namespace taliven::testing

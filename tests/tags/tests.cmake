@@ -5,6 +5,6 @@ if(Python3_Interpreter_FOUND AND TARGET taliven)
     add_test(NAME game_${game}_heard
       COMMAND ${Python3_EXECUTABLE} ${TALIVEN_TEST_DIR}/sound_heard.py
               --engine $<TARGET_FILE:taliven> --game ${PROJECT_SOURCE_DIR}/tests/games/${game})
-    set_tests_properties(game_${game}_heard PROPERTIES TIMEOUT 120 ENVIRONMENT "${ENGINE_RUN_ENVIRONMENT}")
+    set_tests_properties(game_${game}_heard PROPERTIES TIMEOUT 300 ENVIRONMENT "${ENGINE_RUN_ENVIRONMENT}")
   endforeach()
 endif()

@@ -7,6 +7,20 @@
 
 namespace taliven {
 
+namespace {
+
+// Repeats data[start, filled), a whole number of loops, up to `bytes`: each copy doubles what is there.
+void RepeatLoop(uint8_t* data, uint32_t start, uint32_t filled, uint32_t bytes)
+{
+    while (filled < bytes) {
+        const uint32_t count = std::min(filled - start, bytes - filled);
+        std::memcpy(data + filled, data + start, count);
+        filled += count;
+    }
+}
+
+} // namespace
+
 CDxSound::CDxSound(void* gameWindow, std::shared_ptr<audio::Device> soundDevice)
     : window(gameWindow), device(std::move(soundDevice))
 {
@@ -34,7 +48,7 @@ bool CDxSound::Open(std::shared_ptr<ISound> source, bool wholeBuffer)
 bool CDxSound::OpenBuffer(std::shared_ptr<ISound> source, bool wholeBuffer, int bufferMs)
 {
     Close();
-    if (!source || bufferMs <= 0)
+    if (!source || bufferMs <= 0 || source->GetSampleRate() > kMaxSampleRate)
         return true;
     directSound = device ? device : audio::OpenDefaultDevice();
     if (!directSound) {
@@ -56,6 +70,10 @@ bool CDxSound::OpenBuffer(std::shared_ptr<ISound> source, bool wholeBuffer, int 
     }
     if (!wholeBuffer)
         size = static_cast<uint32_t>(std::min<uint64_t>(uint64_t(halfSize) * 2, UINT32_MAX));
+    if (size > kMaxBufferBytes) {
+        Close();
+        return true;
+    }
     const audio::VoiceFormat voiceFormat{format.samplesPerSec, format.channels, format.bitsPerSample};
     secondaryBuffer = directSound->CreateVoice(voiceFormat, size);
     if (!secondaryBuffer) {
@@ -116,24 +134,22 @@ bool CDxSound::Play(bool loop)
         Close();
         return true;
     }
-    uint32_t offset = 0;
-    uint32_t wanted = size;
-    for (;;) {
+    if (loop) {
+        if (FillLooped(block, size) < size) {
+            Close();
+            return true;
+        }
+    } else {
         sound->Rewind();
-        const int delivered = sound->Read(block + offset, static_cast<int>(wanted));
+        const int delivered = sound->Read(block, static_cast<int>(size));
         if (delivered <= 0) {
             Close();
             return true;
         }
-        if (uint32_t(delivered) >= wanted)
-            break;
-        if (!loop) {
-            FillSilence(block + offset + delivered, wanted - delivered);
+        if (uint32_t(delivered) < size) {
+            FillSilence(block + delivered, size - delivered);
             silenceCountdown = 2;
-            break;
         }
-        offset += uint32_t(delivered);
-        wanted -= uint32_t(delivered);
     }
     if (secondaryBuffer->Unlock() != audio::Result::Ok) {
         Close();
@@ -211,14 +227,7 @@ void CDxSound::UpdateStreaming()
                 finished = true;
             }
         } else {
-            uint32_t offset = uint32_t(delivered);
-            while (offset < halfSize) {
-                sound->Rewind();
-                const int more = sound->Read(half + offset, static_cast<int>(halfSize - offset));
-                if (more <= 0)
-                    break;
-                offset += uint32_t(more);
-            }
+            FillLooped(half + delivered, halfSize - delivered);
         }
     }
     if (secondaryBuffer->Unlock() != audio::Result::Ok) {
@@ -259,6 +268,34 @@ void CDxSound::ReadAhead()
     } else {
         aheadShort = true;
     }
+}
+
+uint32_t CDxSound::FillLooped(uint8_t* data, uint32_t bytes)
+{
+    uint32_t filled = 0;
+    int shortReads = 0;
+    while (filled < bytes) {
+        sound->Rewind();
+        const int got = sound->Read(data + filled, static_cast<int>(bytes - filled));
+        if (got <= 0)
+            return filled;
+        filled += std::min(uint32_t(got), bytes - filled);
+        // The first read from the start may go on into a continuation file; from the second on
+        // each read is the same whole loop.
+        if (filled >= bytes || ++shortReads < 2)
+            continue;
+        const uint32_t loop = uint32_t(got);
+        const uint32_t start = filled - loop;
+        RepeatLoop(data, start, filled, bytes);
+        // The source goes on where the last of those reads would have left it.
+        if (const uint32_t phase = (bytes - start) % loop) {
+            std::vector<uint8_t> skipped(phase);
+            sound->Rewind();
+            sound->Read(skipped.data(), static_cast<int>(phase));
+        }
+        return bytes;
+    }
+    return filled;
 }
 
 int CDxSound::ReadHalf(uint8_t* half, bool& lost)

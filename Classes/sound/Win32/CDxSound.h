@@ -12,6 +12,11 @@ namespace taliven {
 // two halves refilled from the source as the play cursor leaves each half.
 class CDxSound : public ISoundPlayer {
 public:
+    // Sources above this rate, and buffers above this size (a whole sound, or the two halves of a
+    // ring), are refused at open: a header may claim any rate and length.
+    static constexpr uint32_t kMaxSampleRate = 384000;
+    static constexpr uint32_t kMaxBufferBytes = 256u << 20;
+
     // The window is kept as given and never used here. A null device means the process's
     // default sound device, taken at open.
     explicit CDxSound(void* window, std::shared_ptr<audio::Device> device = nullptr);
@@ -52,6 +57,11 @@ private:
     bool LockBuffer(uint32_t offset, uint32_t bytes, uint8_t** data);
     void FillSilence(uint8_t* data, uint32_t bytes) const;
     void UpdateStreaming();
+    // Fills `bytes` bytes from a looped source at its start, as rewinding and reading until they
+    // are full would, and leaves the source where those reads would have: a loop shorter than the
+    // block is read twice at most and copied. Answers the bytes filled, fewer when a read
+    // delivered nothing.
+    uint32_t FillLooped(uint8_t* data, uint32_t bytes);
     // Decodes a slice of the next half ahead of its refill, so that no single frame pays for a
     // whole second of decoding.
     void ReadAhead();

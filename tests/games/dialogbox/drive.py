@@ -11,13 +11,15 @@ import xsession  # noqa: E402
 BUTTON_FACE = (0xF0, 0xF0, 0xF0)
 CAPTION = (0x3C, 0x6E, 0xA5)
 SCENE = (0x20, 0x40, 0x60)
+# A little more than the box's guard of 500 ms.
+GUARD_SECONDS = 0.6
 
 
 def play(arguments, environment):
     """One play; answers the session and a screenshot of the message box."""
     game = xsession.Session(sys.argv[1], sys.argv[2], arguments=arguments, environment=environment)
     game.wait_for("ready")
-    game.key("Return")  # within the guard: the box stays
+    opened = time.monotonic()
     width, height, first = game.shot()
     # The box lies in the middle of the game window, over the scene that goes on being drawn.
     centre = first[height // 2][width // 2 - 100]
@@ -29,13 +31,16 @@ def play(arguments, environment):
         raise SystemExit("no box face in the middle of the window: %r" % (centre,))
     # The caret blinks: the window keeps being presented while the box is open.
     shots = {bytes(v for row in first for pixel in row for v in pixel)}
-    for _ in range(6):
+    deadline = time.monotonic() + xsession.HANG_SECONDS
+    while len(shots) < 2 and time.monotonic() < deadline:
         time.sleep(0.2)
         shots.add(bytes(v for row in game.shot()[2] for pixel in row for v in pixel))
     if len(shots) < 2:
         raise SystemExit("the window did not change while the box was open")
     game.type("ab日本語")
-    time.sleep(0.3)
+    # Enter closes the box only once its guard against the Enter that opened it is over (the
+    # guard itself is the unit tests' to time).
+    time.sleep(max(0.0, opened + GUARD_SECONDS - time.monotonic()))
     game.key("Return")
     game.wait_for("button 1")
     message_box = game.shot()

@@ -114,7 +114,7 @@ def main():
 
     env = dict(os.environ, SDL_VIDEODRIVER="offscreen", SDL_AUDIODRIVER="dummy", ASAN_OPTIONS="detect_leaks=0")
     run = subprocess.run([os.path.join(game, os.path.basename(engine))], cwd=game, env=env, capture_output=True,
-                         timeout=50)
+                         timeout=150)
     printed = run.stdout.decode("utf-8", "backslashreplace")
     datapath = shown(game, charset)
     expected = "".join("main.iet(%d): debugprint %s\n" % (number, text.format(datapath=datapath))

@@ -4,15 +4,10 @@ import math
 import os
 import struct
 import sys
-import time
 import wave
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import xsession  # noqa: E402
-
-# Long enough for the engine to see a press and its release in frames of their own.
-HOLD_SECONDS = 0.15
-
 
 def write_tone(path, hertz, seconds, rate=22050):
     with wave.open(path, "wb") as out:
@@ -29,9 +24,9 @@ write_tone(os.path.join(folder, "tune.wav"), 440, 0.8)
 game = xsession.Session(engine, folder)
 
 
+# Each press and release is seen by the engine in a frame of its own.
 def press_button(way):
-    game.xdotool("mouse" + way, 1)
-    time.sleep(HOLD_SECONDS)
+    game.hold("mouse" + way, 1)
 
 
 def click():
@@ -40,10 +35,8 @@ def click():
 
 
 def hold(key):
-    game.xdotool("keydown", key)
-    time.sleep(HOLD_SECONDS)
-    game.xdotool("keyup", key)
-    time.sleep(HOLD_SECONDS)
+    game.hold("keydown", key)
+    game.hold("keyup", key)
 
 
 game.wait_for("ready")
