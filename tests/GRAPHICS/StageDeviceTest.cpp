@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 
@@ -48,15 +49,16 @@ void Rule(int x, int, unsigned char* p)
     *p = static_cast<unsigned char>(x * 255 / 199);
 }
 
-// One graphics system on its own offscreen window.
+// One graphics system on its own offscreen window (a window class of its own among those living).
 struct Side {
-    Side(bool software, int windowWidth, int windowHeight)
+    Side(bool software, int windowWidth, int windowHeight, const char* className = nullptr)
     {
         CDynamicVariables& settings = *CDynamicVariables::GetInstance();
         settings.SetStringMap("ApplicationArguments", software ? CDynamicVariables::StringMap{{"fsr", ""}}
                                                                : CDynamicVariables::StringMap{});
-        EXPECT_FALSE(window.Create(0, 0, windowWidth, windowHeight, 0, software ? "soft" : "device", "", WS_POPUP,
-                                   SW_SHOW, nullptr));
+        EXPECT_FALSE(window.Create(0, 0, windowWidth, windowHeight, 0,
+                                   className ? className : software ? "soft" : "device", "", WS_POPUP, SW_SHOW,
+                                   nullptr));
         stage = std::make_unique<CStage>(window);
         EXPECT_EQ(stage->IsSoftware(), software);
     }
@@ -412,6 +414,63 @@ TEST_F(StageDevice, ScaledWindowsShowTheScreenScaledWithoutSeamsOrLostEdges)
         const Scaled wantNext = PointScaled(next, 320, 240, fit.width, fit.height, true);
         EXPECT_EQ(FirstFarPixel(wantNext, shown[0], fit.width, 3), "") << "software crossfade";
         EXPECT_EQ(FirstFarPixel(wantNext, shown[1], fit.width, 3), "") << "device crossfade";
+        device_.reset();
+        soft.reset();
+    }
+}
+
+TEST_F(StageDevice, WhatNoPictureHidesIsBlackInEveryFrameDrawn)
+{
+    // Half-transparent red, a box that moves (forcing frames to be drawn), and under them a first
+    // picture that leaves some of the screen to the frame before: none, or one that does not hide
+    // all of it.
+    struct Case {
+        const char* name;
+        std::function<void(ILayer&)> background;
+    };
+    const Case cases[] = {
+        {"no background", nullptr},
+        {"moved by a pixel", [](ILayer& bg) { bg.SetLeft(1); }},
+        {"half transparent", [](ILayer& bg) { bg.SetAlpha(128); }},
+        {"added", [](ILayer& bg) { bg.SetLayerMode(IDisplayObject::LAYERMODE_ADD); }},
+        {"halved", [](ILayer& bg) { bg.SetXScale(0x8000); }},
+        {"clipped", [](ILayer& bg) { bg.SetClip(CRect(0, 0, 100, 200, true)); }},
+        {"hidden", [](ILayer& bg) { bg.SetVisible(false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto build = [&c](Side& side, int boxLeft) {
+            if (c.background)
+                c.background(*side.Put("0bg", 200, 200, ISurface::PIXEL_BITS_24, Flat(0xFF204060)));
+            std::shared_ptr<ILayer> glass = side.Put("glass", 40, 40, ISurface::PIXEL_BITS_32, Flat(0x800000FF));
+            glass->SetTop(10);
+            std::shared_ptr<ILayer> box = side.Put("box", 20, 20, ISurface::PIXEL_BITS_24, Flat(0xFFFF8000));
+            box->SetLeft(boxLeft);
+            box->SetTop(100);
+            side.stage->EndTransition();
+            return box;
+        };
+        device_ = std::make_unique<Side>(false, 200, 200);
+        soft = std::make_unique<Side>(true, 200, 200);
+        std::shared_ptr<ILayer> boxes[2] = {build(*soft, 100), build(*device_, 100)};
+        for (int frame = 0; frame < 3; ++frame) {
+            soft->Frame();
+            device_->Frame();
+        }
+        for (int boxLeft : {120, 140}) {
+            SCOPED_TRACE(boxLeft);
+            std::vector<unsigned char> frames[2];
+            for (int at = 0; at < 2; ++at) {
+                boxes[at]->SetLeft(boxLeft);
+                frames[at] = (at == 0 ? *soft : *device_).Frame();
+            }
+            // As a graphics system made for this scene draws it at once.
+            Side fresh(true, 200, 200, "fresh");
+            build(fresh, boxLeft);
+            const std::vector<unsigned char> want = fresh.Frame();
+            EXPECT_EQ(FirstDifference(want, frames[0], 200), "") << "software";
+            EXPECT_EQ(FirstDifference(want, frames[1], 200), "") << "device";
+        }
         device_.reset();
         soft.reset();
     }
