@@ -571,9 +571,13 @@ bool CLayer::MovedByFraction(const CMatrix2D& world) const
 void CLayer::Render(const CMatrix2D& world, int dirty, bool smooth)
 {
     CSampling plan;
-    if (!PlanRender(world, dirty, smooth, plan)) {
-        return;
+    if (PlanRender(world, dirty, smooth, plan)) {
+        RenderPlan(plan);
     }
+}
+
+void CLayer::RenderPlan(const CSampling& plan)
+{
     sampling = plan;
     if (plan.direct) {
         cachedSurface = image;

@@ -75,6 +75,8 @@ protected:
     // Places the picture for the world matrix (the cached rectangle, the pending mark) and answers
     // true, with how to sample it, when the cache must be made again.
     bool PlanRender(const CMatrix2D& world, int dirty, bool smooth, CSampling& plan);
+    // Makes the cached surface as the plan says.
+    void RenderPlan(const CSampling& plan);
     // Whether the last sampled cache no longer fits the world matrix after a move: a move by a
     // fraction of a pixel, or one that changes how many pixels the picture covers.
     bool MovedByFraction(const CMatrix2D& world) const;

@@ -419,6 +419,52 @@ TEST_F(StageDevice, ScaledWindowsShowTheScreenScaledWithoutSeamsOrLostEdges)
     }
 }
 
+TEST_F(StageDevice, PicturesLargerThanATextureShowAsOnTheSoftwareRendererScrolledAndScaled)
+{
+    // A device whose textures may be at most 1024 pixels wide and high, a wide scrolling
+    // background and a tall picture with alpha, scaled by the script.
+    const LoweredTextureLimit limit(1024);
+    settings.SetInt("ini.Width", 320);
+    settings.SetInt("ini.Height", 240);
+    struct Fit {
+        const char* name;
+        int width, height;
+    };
+    for (const Fit& fit : {Fit{"1x", 320, 240}, Fit{"1.5x", 480, 360}, Fit{"2x, side bars", 701, 480}}) {
+        SCOPED_TRACE(fit.name);
+        device_ = std::make_unique<Side>(false, fit.width, fit.height);
+        soft = std::make_unique<Side>(true, fit.width, fit.height);
+        const gl::Device* gpu = dynamic_cast<CDxRenderer&>(*device_->stage->renderer->GetCurrentRenderer()).GetDevice();
+        ASSERT_EQ(gpu->GetMaxTextureSize(), 1024);
+        std::shared_ptr<ILayer> wide[2], tall[2];
+        for (int at = 0; at < 2; ++at) {
+            Side& side = at == 0 ? *soft : *device_;
+            wide[at] = side.Put("0wide", 1500, 240, ISurface::PIXEL_BITS_24, Scenery);
+            tall[at] = side.Put("1tall", 60, 1100, ISurface::PIXEL_BITS_32, Sprite);
+            tall[at]->SetLeft(200);
+            tall[at]->SetXScale(0x18000);
+            side.stage->EndTransition();
+        }
+        for (int scroll : {0, -401, -1180}) {
+            SCOPED_TRACE(scroll);
+            std::vector<unsigned char> frames[2], shown[2];
+            for (int at = 0; at < 2; ++at) {
+                Side& side = at == 0 ? *soft : *device_;
+                wide[at]->SetLeft(scroll);
+                tall[at]->SetTop(scroll / 2);
+                for (int frame = 0; frame < 3; ++frame)
+                    frames[at] = side.Frame();
+                shown[at] = side.stage->IsSoftware() ? SoftwareWindowPixels(side.window.GetHandle())
+                                                      : DeviceWindowPixels(side.window.GetHandle());
+            }
+            EXPECT_EQ(FirstDifference(frames[0], frames[1], fit.width), "");
+            EXPECT_EQ(FirstDifference(shown[0], shown[1], fit.width), "");
+        }
+        device_.reset();
+        soft.reset();
+    }
+}
+
 TEST_F(StageDevice, WhatNoPictureHidesIsBlackInEveryFrameDrawn)
 {
     // Half-transparent red, a box that moves (forcing frames to be drawn), and under them a first

@@ -18,13 +18,27 @@ IDisplayObject* CDxLayer::Clone(bool copyValues)
     return copy;
 }
 
+bool CDxLayer::FitsDevice() const
+{
+    auto fits = [this](const std::shared_ptr<ISurface>& surface) {
+        return !surface || device->FitsTexture(surface->GetWidth(), surface->GetHeight());
+    };
+    return fits(image) && fits(mask);
+}
+
 void CDxLayer::Render(const CMatrix2D& world, int dirty, bool smooth)
 {
     CSampling plan;
-    if (PlanRender(world, dirty, smooth, plan)) {
-        sampling = plan;
-        cachedSurface.reset();
+    if (!PlanRender(world, dirty, smooth, plan)) {
+        return;
     }
+    if (!FitsDevice()) {
+        RenderPlan(plan);
+        sent = CSentPart();
+        return;
+    }
+    sampling = plan;
+    cachedSurface.reset();
 }
 
 CDxSurface* CDxLayer::DeviceSurface(ISurface& source, std::shared_ptr<CDxSurface>& scratch)
@@ -57,6 +71,33 @@ CDxSurface* CDxLayer::DeviceSurface(ISurface& source, std::shared_ptr<CDxSurface
     return scratch.get();
 }
 
+bool CDxLayer::ChooseBlend(gl::Quad& quad, float alpha) const
+{
+    quad.opacity = OpacityOf(alpha);
+    if (layerMode == LAYERMODE_COLORKEY) {
+        quad.blend = gl::Blend::kColorKey;
+        quad.colorKey = static_cast<std::uint32_t>(colorKey);
+        return true;
+    }
+    quad.sourceAlpha = mask || image->GetPixelBits() == ISurface::PIXEL_BITS_32;
+    switch (layerMode) {
+    case LAYERMODE_NORMAL:
+        quad.blend = !quad.sourceAlpha && quad.opacity == 255 ? gl::Blend::kCopy : gl::Blend::kNormal;
+        return true;
+    case LAYERMODE_ADD:
+        quad.blend = gl::Blend::kAdd;
+        return true;
+    case LAYERMODE_MULTIPLY:
+        quad.blend = gl::Blend::kMultiply;
+        return true;
+    case LAYERMODE_SCREEN:
+        quad.blend = gl::Blend::kScreen;
+        return true;
+    default:
+        return false;
+    }
+}
+
 void CDxLayer::OnDraw(const CMatrix2D& world, float alpha, int dirty)
 {
     if (!image) {
@@ -68,41 +109,20 @@ void CDxLayer::OnDraw(const CMatrix2D& world, float alpha, int dirty)
     if (!target || !sampling.valid || image->GetPixelBits() == ISurface::PIXEL_BITS_8) {
         return;
     }
+    if (!FitsDevice()) {
+        DrawCache(*target, alpha, dirty);
+        return;
+    }
     const int cacheWidth = sampling.direct ? image->GetWidth() : sampling.width;
     const int cacheHeight = sampling.direct ? image->GetHeight() : sampling.height;
     const int width = std::min(cachedRect.GetWidth(), cacheWidth);
     const int height = std::min(cachedRect.GetHeight(), cacheHeight);
     const CBlitRect rect(CRect(cachedRect.GetLeft(), cachedRect.GetTop(), width, height, true),
                          CRect(0, 0, target->GetWidth(), target->GetHeight(), true));
-    if (!rect.valid) {
+    gl::Quad quad;
+    if (!rect.valid || !ChooseBlend(quad, alpha)) {
         return;
     }
-
-    gl::Quad quad;
-    const int opacity = OpacityOf(alpha);
-    if (layerMode == LAYERMODE_COLORKEY) {
-        quad.blend = gl::Blend::kColorKey;
-        quad.colorKey = static_cast<std::uint32_t>(colorKey);
-    } else {
-        quad.sourceAlpha = mask || image->GetPixelBits() == ISurface::PIXEL_BITS_32;
-        switch (layerMode) {
-        case LAYERMODE_NORMAL:
-            quad.blend = !quad.sourceAlpha && opacity == 255 ? gl::Blend::kCopy : gl::Blend::kNormal;
-            break;
-        case LAYERMODE_ADD:
-            quad.blend = gl::Blend::kAdd;
-            break;
-        case LAYERMODE_MULTIPLY:
-            quad.blend = gl::Blend::kMultiply;
-            break;
-        case LAYERMODE_SCREEN:
-            quad.blend = gl::Blend::kScreen;
-            break;
-        default:
-            return;
-        }
-    }
-    quad.opacity = opacity;
     quad.x = rect.destinationX;
     quad.y = rect.destinationY;
     quad.width = rect.width;
@@ -131,6 +151,58 @@ void CDxLayer::OnDraw(const CMatrix2D& world, float alpha, int dirty)
         return;
     }
     device->DrawQuad(quad, *picture, weights);
+}
+
+void CDxLayer::DrawCache(CDxSurface& target, float alpha, int dirty)
+{
+    if (!cachedSurface) {
+        return;
+    }
+    ISurface& cache = *cachedSurface;
+    const int width = std::min(cachedRect.GetWidth(), cache.GetWidth());
+    const int height = std::min(cachedRect.GetHeight(), cache.GetHeight());
+    const CBlitRect rect(CRect(cachedRect.GetLeft(), cachedRect.GetTop(), width, height, true),
+                         CRect(0, 0, target.GetWidth(), target.GetHeight(), true));
+    gl::Quad quad;
+    if (!rect.valid || !ChooseBlend(quad, alpha)) {
+        return;
+    }
+    // The part on the target is never larger than the target, which is one texture.
+    const CSentPart part{&cache, rect.sourceX, rect.sourceY, rect.width, rect.height};
+    if (!sentCache) {
+        sentCache = std::make_shared<CDxSurface>(device);
+    }
+    if (part != sent || (dirty & DIRTY_CONTENT) != 0) {
+        sent = CSentPart();
+        if ((sentCache->GetWidth() != part.width || sentCache->GetHeight() != part.height ||
+             sentCache->GetPixelBits() != cache.GetPixelBits()) &&
+            sentCache->Init(part.width, part.height, cache.GetPixelBits(), 0)) {
+            return;
+        }
+        const int bytes = cache.GetBytesPerPixel();
+        cache.Lock();
+        sentCache->Lock();
+        for (int y = 0; y < part.height; ++y) {
+            const unsigned char* from = cache.GetRow(part.y + y);
+            unsigned char* to = sentCache->GetRow(y);
+            if (!from || !to) {
+                break;
+            }
+            std::memcpy(to, from + static_cast<size_t>(part.x) * bytes, static_cast<size_t>(part.width) * bytes);
+        }
+        sentCache->Unlock();
+        cache.Unlock();
+        sent = part;
+    }
+    quad.x = rect.destinationX;
+    quad.y = rect.destinationY;
+    quad.width = rect.width;
+    quad.height = rect.height;
+    quad.originX = rect.destinationX;
+    quad.originY = rect.destinationY;
+    quad.right = part.width - 1;
+    quad.bottom = part.height - 1;
+    device->DrawQuad(quad, *sentCache, nullptr);
 }
 
 } // namespace taliven
