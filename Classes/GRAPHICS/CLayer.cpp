@@ -642,6 +642,15 @@ void CLayer::RenderPlan(const CSampling& plan)
     image->Unlock();
 }
 
+CBlitRect CLayer::PlaceCache(const ISurface& target, int cacheWidth, int cacheHeight) const
+{
+    // Never more than the cache holds, whatever rectangle the last placement computed.
+    const int width = std::min(cachedRect.GetWidth(), cacheWidth);
+    const int height = std::min(cachedRect.GetHeight(), cacheHeight);
+    return CBlitRect(CRect(cachedRect.GetLeft(), cachedRect.GetTop(), width, height, true),
+                     CRect(0, 0, target.GetWidth(), target.GetHeight(), true));
+}
+
 void CLayer::OnDraw(const CMatrix2D& world, float alpha, int dirty)
 {
     if (!image) {
@@ -652,11 +661,7 @@ void CLayer::OnDraw(const CMatrix2D& world, float alpha, int dirty)
     if (!target || !cachedSurface) {
         return;
     }
-    // Never more than the cache holds, whatever rectangle the last placement computed.
-    const int width = std::min(cachedRect.GetWidth(), cachedSurface->GetWidth());
-    const int height = std::min(cachedRect.GetHeight(), cachedSurface->GetHeight());
-    const CBlitRect rect(CRect(cachedRect.GetLeft(), cachedRect.GetTop(), width, height, true),
-                         CRect(0, 0, target->GetWidth(), target->GetHeight(), true));
+    const CBlitRect rect = PlaceCache(*target, cachedSurface->GetWidth(), cachedSurface->GetHeight());
     if (!rect.valid) {
         return;
     }

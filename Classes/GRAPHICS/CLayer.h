@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "GRAPHICS/CBlitRect.h"
 #include "GRAPHICS/CDisplayObject.h"
 #include "GRAPHICS/IGraphicRenderer.h"
 #include "GRAPHICS/ILayer.h"
@@ -75,6 +76,8 @@ protected:
     // Places the picture for the world matrix (the cached rectangle, the pending mark) and answers
     // true, with how to sample it, when the cache must be made again.
     bool PlanRender(const CMatrix2D& world, int dirty, bool smooth, CSampling& plan);
+    // The cached rectangle, for a cache of the given size, clipped to the target.
+    CBlitRect PlaceCache(const ISurface& target, int cacheWidth, int cacheHeight) const;
     // Makes the cached surface as the plan says.
     void RenderPlan(const CSampling& plan);
     // Whether the last sampled cache no longer fits the world matrix after a move: a move by a

@@ -41,34 +41,40 @@ void CDxLayer::Render(const CMatrix2D& world, int dirty, bool smooth)
     cachedSurface.reset();
 }
 
+CDxSurface* CDxLayer::CopyPart(ISurface& source, int x, int y, int width, int height,
+                               std::shared_ptr<CDxSurface>& scratch)
+{
+    if (!scratch) {
+        scratch = std::make_shared<CDxSurface>(device);
+    }
+    if ((scratch->GetWidth() != width || scratch->GetHeight() != height ||
+         scratch->GetPixelBits() != source.GetPixelBits()) &&
+        scratch->Init(width, height, source.GetPixelBits(), 0)) {
+        return nullptr;
+    }
+    const int bytes = source.GetBytesPerPixel();
+    source.Lock();
+    scratch->Lock();
+    for (int row = 0; row < height; ++row) {
+        const unsigned char* from = source.GetRow(y + row);
+        unsigned char* to = scratch->GetRow(row);
+        if (!from || !to) {
+            break;
+        }
+        std::memcpy(to, from + static_cast<size_t>(x) * bytes, static_cast<size_t>(width) * bytes);
+    }
+    scratch->Unlock();
+    source.Unlock();
+    return scratch.get();
+}
+
 CDxSurface* CDxLayer::DeviceSurface(ISurface& source, std::shared_ptr<CDxSurface>& scratch)
 {
     auto* own = dynamic_cast<CDxSurface*>(&source);
     if (own && &own->GetRenderer() == device.get()) {
         return own;
     }
-    if (!scratch) {
-        scratch = std::make_shared<CDxSurface>(device);
-    }
-    const int w = source.GetWidth(), h = source.GetHeight();
-    if ((scratch->GetWidth() != w || scratch->GetHeight() != h || scratch->GetPixelBits() != source.GetPixelBits()) &&
-        scratch->Init(w, h, source.GetPixelBits(), 0)) {
-        return nullptr;
-    }
-    source.Lock();
-    scratch->Lock();
-    const size_t rowBytes = static_cast<size_t>(w) * scratch->GetBytesPerPixel();
-    for (int y = 0; y < h; ++y) {
-        const unsigned char* from = source.GetRow(y);
-        unsigned char* to = scratch->GetRow(y);
-        if (!from || !to) {
-            break;
-        }
-        std::memcpy(to, from, rowBytes);
-    }
-    scratch->Unlock();
-    source.Unlock();
-    return scratch.get();
+    return CopyPart(source, 0, 0, source.GetWidth(), source.GetHeight(), scratch);
 }
 
 bool CDxLayer::ChooseBlend(gl::Quad& quad, float alpha) const
@@ -113,12 +119,8 @@ void CDxLayer::OnDraw(const CMatrix2D& world, float alpha, int dirty)
         DrawCache(*target, alpha, dirty);
         return;
     }
-    const int cacheWidth = sampling.direct ? image->GetWidth() : sampling.width;
-    const int cacheHeight = sampling.direct ? image->GetHeight() : sampling.height;
-    const int width = std::min(cachedRect.GetWidth(), cacheWidth);
-    const int height = std::min(cachedRect.GetHeight(), cacheHeight);
-    const CBlitRect rect(CRect(cachedRect.GetLeft(), cachedRect.GetTop(), width, height, true),
-                         CRect(0, 0, target->GetWidth(), target->GetHeight(), true));
+    const CBlitRect rect = sampling.direct ? PlaceCache(*target, image->GetWidth(), image->GetHeight())
+                                           : PlaceCache(*target, sampling.width, sampling.height);
     gl::Quad quad;
     if (!rect.valid || !ChooseBlend(quad, alpha)) {
         return;
@@ -159,39 +161,18 @@ void CDxLayer::DrawCache(CDxSurface& target, float alpha, int dirty)
         return;
     }
     ISurface& cache = *cachedSurface;
-    const int width = std::min(cachedRect.GetWidth(), cache.GetWidth());
-    const int height = std::min(cachedRect.GetHeight(), cache.GetHeight());
-    const CBlitRect rect(CRect(cachedRect.GetLeft(), cachedRect.GetTop(), width, height, true),
-                         CRect(0, 0, target.GetWidth(), target.GetHeight(), true));
+    const CBlitRect rect = PlaceCache(target, cache.GetWidth(), cache.GetHeight());
     gl::Quad quad;
     if (!rect.valid || !ChooseBlend(quad, alpha)) {
         return;
     }
     // The part on the target is never larger than the target, which is one texture.
     const CSentPart part{&cache, rect.sourceX, rect.sourceY, rect.width, rect.height};
-    if (!sentCache) {
-        sentCache = std::make_shared<CDxSurface>(device);
-    }
     if (part != sent || (dirty & DIRTY_CONTENT) != 0) {
         sent = CSentPart();
-        if ((sentCache->GetWidth() != part.width || sentCache->GetHeight() != part.height ||
-             sentCache->GetPixelBits() != cache.GetPixelBits()) &&
-            sentCache->Init(part.width, part.height, cache.GetPixelBits(), 0)) {
+        if (!CopyPart(cache, part.x, part.y, part.width, part.height, sentCache)) {
             return;
         }
-        const int bytes = cache.GetBytesPerPixel();
-        cache.Lock();
-        sentCache->Lock();
-        for (int y = 0; y < part.height; ++y) {
-            const unsigned char* from = cache.GetRow(part.y + y);
-            unsigned char* to = sentCache->GetRow(y);
-            if (!from || !to) {
-                break;
-            }
-            std::memcpy(to, from + static_cast<size_t>(part.x) * bytes, static_cast<size_t>(part.width) * bytes);
-        }
-        sentCache->Unlock();
-        cache.Unlock();
         sent = part;
     }
     quad.x = rect.destinationX;

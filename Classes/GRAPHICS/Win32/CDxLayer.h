@@ -35,6 +35,9 @@ private:
         bool operator==(const CSentPart&) const = default;
     };
 
+    // Scratch (made when missing) holding the part of source at (x, y) of the given size; null when
+    // it cannot be made.
+    CDxSurface* CopyPart(ISurface& source, int x, int y, int width, int height, std::shared_ptr<CDxSurface>& scratch);
     // The surface of this renderer that shows source's pixels: source itself, or scratch filled
     // with a copy of them.
     CDxSurface* DeviceSurface(ISurface& source, std::shared_ptr<CDxSurface>& scratch);
