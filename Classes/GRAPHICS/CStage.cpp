@@ -235,6 +235,9 @@ void CStage::OnResize()
         if (transitionMode != TRANSITION_NONE) {
             screenDirty = true;
         }
+        // A window system may give the device's window buffer its new size only at the swap after
+        // the resize (Mesa's on X does): the frame after that one is the first shown whole.
+        clearFrames = std::max(clearFrames, 2);
     }
     UpdateScreenFit();
     video->Layout();
