@@ -16,8 +16,8 @@ class CInput;
 // placed at an integer rectangle of the renderer's render target (a move by whole pixels only
 // re-places it; an untransformed, unclipped, unmasked image is its own cache) and blends that cache
 // into the target with the function of the layer mode. The picture covers the target pixels whose
-// centres it contains, and each samples the image under its centre. Mouse state comes from the input singleton present
-// when the layer is made; without one the layer is never under the mouse.
+// centres it contains, and each samples the image under its centre. Mouse state comes from the
+// input singleton present when the layer is made; without one the layer is never under the mouse.
 class CLayer : public ILayer, public CDisplayObject {
 public:
     // How the cached picture was made: cache pixel (x, y) is the image at ((u + x*dudx + y*dudy) >> 16,
