@@ -481,12 +481,10 @@ bool CStage::SaveScreenshot(const std::string& name, int shotWidth, int shotHeig
     }
     std::string folder;
     CDynamicVariables::GetInstance()->TryGetString("SaveDataPath", folder);
+    std::replace(folder.begin(), folder.end(), '/', '\\');
     // Joined rather than entering the folder, so the process's working folder never moves.
-    if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') {
-        folder += '\\';
-    }
     std::FILE* out = nullptr;
-    if (CreateFileForWriting(folder + file, &out)) {
+    if (CreateFileForWriting(CFileName(folder).Join(file), &out)) {
         return true;
     }
     const bool failed = std::fwrite(buffer.data, 1, static_cast<size_t>(buffer.size), out) !=

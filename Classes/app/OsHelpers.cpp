@@ -180,9 +180,9 @@ bool CreateFolders(const std::string& path)
 bool CreateFileForWriting(const std::string& path, std::FILE** out)
 {
     const std::string file = ToBackslashes(path);
-    const size_t slash = file.rfind('\\');
-    if (slash != std::string::npos && slash > 0) {
-        os::MakeFolders(file.substr(0, slash));
+    const std::string folder = CFileName(file).GetDirectory();
+    if (!folder.empty()) {
+        os::MakeFolders(folder);
     }
     std::FILE* stream = os::OpenFileForWriting(file);
     if (!stream) {

@@ -31,8 +31,19 @@ const char* const kStartUpErrorText =
 
 // Text from the game's files, for the desktop.
 std::string DesktopTextOf(const std::string& gameText) {
-  std::string charset = ToLowerMb(CDynamicVariables::GetInstance()->GetString("ini.Charset"));
-  return charset == "utf-8" ? gameText : babel::sjis_to_utf8(gameText);
+  const CharsetKind charset = CharsetKindOfSetting(CDynamicVariables::GetInstance()->GetString("ini.Charset"));
+  return charset == CharsetKind_Utf8 ? gameText : babel::sjis_to_utf8(gameText);
+}
+
+// The executable's path and folder in the engine's form under the names' charset; the folder
+// becomes the working folder, and the root pack is chosen beside the executable.
+void SettleGameFolder(CDynamicVariables& settings) {
+  const std::string executable = os::GetExecutablePath();
+  settings.SetString("ApplicationPath", executable);
+  const std::string gameFolder = CFileName(executable).GetDirectory();
+  SetCurrentDir(gameFolder);
+  settings.SetString("GameDataPath", gameFolder);
+  CPackFile::rootPackName = ChooseRootPack(executable);
 }
 
 std::uint32_t WindowStyleOf(const CDynamicVariables& settings) {
@@ -61,18 +72,23 @@ int WinMain(const std::string& commandLine, int showCommand) {
   ParseCommandLine(commandLine.c_str(), arguments);
   settings.SetStringMap("ApplicationArguments", arguments);
 
-  const std::string executable = os::GetExecutablePath();
-  settings.SetString("ApplicationPath", executable);
-  const std::string gameFolder = CFileName(executable).GetDirectory();
-  SetCurrentDir(gameFolder);
-  settings.SetString("GameDataPath", gameFolder);
-
-  CPackFile::rootPackName = ChooseRootPack(executable);
+  SettleGameFolder(settings);
+  LoadSystemSettings();
+  // Only system.ini names the game's charset, and the folders are the game's text: settled again
+  // in it (the root pack mounted under its old name is dropped when that name changes).
+  const CharsetKind charset = CharsetKindOfSetting(settings.GetString("ini.Charset"));
+  if (charset != CFileName::NameCharsetKind()) {
+    const std::string oldRootPack = CPackFile::rootPackName;
+    CFileName::SetNameCharsetKind(charset);
+    SettleGameFolder(settings);
+    if (CPackFile::rootPackName != oldRootPack) CPackFile::ClearCache();
+  }
+  const std::string executable = settings.GetString("ApplicationPath");
+  const std::string gameFolder = settings.GetString("GameDataPath");
   // A pack beside the executable that opens but does not read is worth a word: every game file
   // is then missing.
   if (CPackFile::rootPackName != executable && CPackFile().MountPack(CPackFile::rootPackName))
     os::WriteDiagnostic(os::NativePathOf(CPackFile::rootPackName) + ": the root pack cannot be read");
-  LoadSystemSettings();
 
   if (settings.GetBool("ini.ScreenSaver")) {
     bool preview = arguments.count("p") || arguments.count("P");

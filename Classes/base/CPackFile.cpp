@@ -6,6 +6,7 @@
 
 #include "base/ByteOrder.h"
 #include "base/CByteCursor.h"
+#include "base/CFileName.h"
 #include "base/CSerializer.h"
 #include "base/MbString.h"
 #include "platform/os/FileSystem.h"
@@ -201,8 +202,7 @@ bool CPackFile::OpenInPacks(const std::string& converted)
     if (!hasSeparator || failedNames.count(converted))
         return true;
 
-    std::vector<std::string> components;
-    Split(converted.c_str(), components, "\\");
+    const std::vector<std::string> components = CFileName(converted).GetComponents();
 
     // Packs already mounted, then packs that can be mounted now.
     for (int pass = 0; pass < 2; ++pass) {

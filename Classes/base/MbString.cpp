@@ -21,14 +21,14 @@ size_t CharLength(const unsigned char* p, CharsetKind kind) {
 const unsigned char* Bytes(const char* text) { return reinterpret_cast<const unsigned char*>(text); }
 
 template <typename Map>
-std::string MapAscii(const std::string& text, Map map) {
+std::string MapAscii(const std::string& text, Map map, CharsetKind kind) {
     std::string result;
     result.reserve(text.size());
     const unsigned char* p = Bytes(text.c_str());
     const size_t size = text.size();
     size_t pos = 0;
     while (pos < size) {
-        const size_t length = CharLength(p + pos, CharsetKind_ShiftJis);
+        const size_t length = CharLength(p + pos, kind);
         if (length == 1)
             result += map(static_cast<char>(p[pos]));
         else
@@ -45,6 +45,10 @@ std::string Format(const char* format, uint32_t value) {
 }
 
 }  // namespace
+
+CharsetKind CharsetKindOfSetting(const std::string& setting) {
+    return ToLowerMb(setting) == "utf-8" ? CharsetKind_Utf8 : CharsetKind_ShiftJis;
+}
 
 bool IsLeadByte(unsigned char b, int* trailCount, CharsetKind kind) {
     int count = 0;
@@ -123,35 +127,36 @@ const char* ScanToChar(const char* text, char ch, CharsetKind kind, std::string*
     return text + pos;
 }
 
-std::string ToLowerMb(const std::string& text) {
-    return MapAscii(text, [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+std::string ToLowerMb(const std::string& text, CharsetKind kind) {
+    return MapAscii(text, [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }, kind);
 }
 
-std::string ToUpperMb(const std::string& text) {
-    return MapAscii(text, [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
+std::string ToUpperMb(const std::string& text, CharsetKind kind) {
+    return MapAscii(text, [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }, kind);
 }
 
-std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to, CharsetKind kind) {
     if (from.empty()) return text;
     std::string result;
     result.reserve(text.size());
-    // Whether the last byte of result is a Shift_JIS lead byte still waiting for its trail; a
-    // match is tested against the text as replaced so far, as a rescan from the start would.
-    bool pendingLead = false;
+    // How many trail bytes the last character of result still waits for; a match is tested
+    // against the text as replaced so far, as a rescan from the start would.
+    int pendingTrails = 0;
     auto append = [&](const char* bytes, size_t length) {
         for (size_t i = 0; i < length; ++i) {
             const unsigned char b = static_cast<unsigned char>(bytes[i]);
-            if (pendingLead && IsTrailByte(b, CharsetKind_ShiftJis))
-                pendingLead = false;
+            int trails = 0;
+            if (pendingTrails > 0 && IsTrailByte(b, kind))
+                --pendingTrails;
             else
-                pendingLead = IsLeadByte(b, nullptr, CharsetKind_ShiftJis);
+                pendingTrails = IsLeadByte(b, &trails, kind) ? trails : 0;
         }
         result.append(bytes, length);
     };
     size_t pos = 0;
     for (size_t match; (match = text.find(from, pos)) != std::string::npos;) {
         append(text.data() + pos, match - pos);
-        if (pendingLead && IsTrailByte(static_cast<unsigned char>(text[match]), CharsetKind_ShiftJis)) {
+        if (pendingTrails > 0 && IsTrailByte(static_cast<unsigned char>(text[match]), kind)) {
             append(text.data() + match, 1);
             pos = match + 1;
             continue;
@@ -164,7 +169,7 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
 }
 
 void SplitEscaped(const char* text, std::vector<std::string>& out, const std::string& delimiter,
-                  const std::string& escapeChars) {
+                  const std::string& escapeChars, CharsetKind kind) {
     out.emplace_back();
     const unsigned char* p = Bytes(text);
     const unsigned char* delim = Bytes(delimiter.c_str());
@@ -189,14 +194,14 @@ void SplitEscaped(const char* text, std::vector<std::string>& out, const std::st
             p += delimLength;
             continue;
         }
-        const size_t length = CharLength(p, CharsetKind_ShiftJis);
+        const size_t length = CharLength(p, kind);
         out.back().append(reinterpret_cast<const char*>(p), length);
         p += length;
     }
 }
 
-void Split(const char* text, std::vector<std::string>& out, const std::string& delimiter) {
-    SplitEscaped(text, out, delimiter, std::string());
+void Split(const char* text, std::vector<std::string>& out, const std::string& delimiter, CharsetKind kind) {
+    SplitEscaped(text, out, delimiter, std::string(), kind);
 }
 
 std::string IntToString(int32_t value) { return std::to_string(value); }

@@ -12,6 +12,10 @@ inline constexpr CharsetKind CharsetKind_ShiftJis = 0;
 inline constexpr CharsetKind CharsetKind_EucJp = 1;
 inline constexpr CharsetKind CharsetKind_Utf8 = 2;
 
+// The kind a charset setting (ini.Charset) names: UTF-8 when it reads "utf-8" in any letter case,
+// Shift_JIS for anything else.
+CharsetKind CharsetKindOfSetting(const std::string& setting);
+
 // Texts are byte strings ending at their first 0 byte. A character is one byte, or a lead byte
 // followed by as many of its trail bytes as are present: a byte outside the trail range (and so
 // the terminating 0) always starts a new character. No function reports an error or reads past
@@ -37,22 +41,28 @@ std::string SubstrChars(const std::string& text, int start, int count, CharsetKi
 // terminating 0 when there is none; *before (when given) receives the text ahead of the result.
 const char* ScanToChar(const char* text, char ch, CharsetKind kind, std::string* before = nullptr);
 
-// ASCII letters mapped; Shift_JIS double-byte characters copied unchanged, whatever the charset.
-std::string ToLowerMb(const std::string& text);
-std::string ToUpperMb(const std::string& text);
+// The walkers below step through the text by the rule of the charset it is in (kind); Shift_JIS
+// when no kind is given, as INI text and the engine's own texts are.
+
+// ASCII letters mapped; multibyte characters copied unchanged.
+std::string ToLowerMb(const std::string& text, CharsetKind kind = CharsetKind_ShiftJis);
+std::string ToUpperMb(const std::string& text, CharsetKind kind = CharsetKind_ShiftJis);
 
 // Every match of from, left to right and not overlapping, replaced by to; replacements are not
-// searched again and a match starting on a Shift_JIS trail byte is left alone. An empty from
-// changes nothing.
-std::string ReplaceAll(std::string text, const std::string& from, const std::string& to);
+// searched again and a match starting on a trail byte of a multibyte character is left alone. An
+// empty from changes nothing.
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to,
+                       CharsetKind kind = CharsetKind_ShiftJis);
 
 // Appends the fields of text between whole occurrences of delimiter to out (k delimiters give
 // k + 1 fields, empty ones kept). A byte of escapeChars is dropped and the byte after it taken
-// literally, except that an escaped newline is still tested as a delimiter. Shift_JIS characters
-// are never split, whatever the charset. An empty delimiter never matches.
+// literally, except that an escaped newline is still tested as a delimiter. Multibyte characters
+// are never split: their trail bytes are never taken for an escape or a delimiter. An empty
+// delimiter never matches.
 void SplitEscaped(const char* text, std::vector<std::string>& out, const std::string& delimiter,
-                  const std::string& escapeChars);
-void Split(const char* text, std::vector<std::string>& out, const std::string& delimiter);
+                  const std::string& escapeChars, CharsetKind kind = CharsetKind_ShiftJis);
+void Split(const char* text, std::vector<std::string>& out, const std::string& delimiter,
+           CharsetKind kind = CharsetKind_ShiftJis);
 
 std::string IntToString(int32_t value);
 std::string LongToString(int32_t value);

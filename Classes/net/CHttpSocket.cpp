@@ -151,7 +151,7 @@ void CHttpSocket::DropOutputFile()
     if (outputFile) {
         std::fclose(outputFile);
         outputFile = nullptr;
-        std::remove(os::NativePathOf(partFileName).c_str());
+        os::RemoveFile(partFileName);
     }
     partFileName.clear();
 }
@@ -194,8 +194,8 @@ bool CHttpSocket::Finish(std::unique_ptr<char[]>& body, uint64_t& length)
     const bool failed = std::fflush(outputFile) != 0;
     std::fclose(outputFile);
     outputFile = nullptr;
-    if (failed || std::rename(os::NativePathOf(partFileName).c_str(), os::NativePathOf(outputFileName).c_str()) != 0) {
-        std::remove(os::NativePathOf(partFileName).c_str());
+    if (failed || os::RenameFile(partFileName, outputFileName)) {
+        os::RemoveFile(partFileName);
         partFileName.clear();
         SetError(kErrorOutputFile, 0);
         return true;

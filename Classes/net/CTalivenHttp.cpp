@@ -70,13 +70,18 @@ int CTalivenHttp::Start(const CScriptBlock& tag)
         Fail(-1, kBadUrl);
         return 0;
     }
-    if (Has(block, "filename") && !CFileName::IsContained(Attribute(block, "filename"))) {
-        core.Log(1, core.Localize(kBadFileName).c_str(), core.caret.file.c_str(), block.line, block.name.c_str(),
-                 Attribute(block, "filename").c_str());
-        errorNumber = kErrorBadFileName;
-        socketError = 0;
-        Fail(-1, kBadUrl);
-        return 0;
+    if (Has(block, "filename")) {
+        const bool outside = !CFileName::IsContained(Attribute(block, "filename"));
+        if (outside) {
+            core.Log(1, core.Localize(kBadFileName).c_str(), core.caret.file.c_str(), block.line,
+                     block.name.c_str(), Attribute(block, "filename").c_str());
+        }
+        if (outside || core.RefuseUnconvertibleName(block, "filename")) {
+            errorNumber = kErrorBadFileName;
+            socketError = 0;
+            Fail(-1, kBadUrl);
+            return 0;
+        }
     }
     socket = std::make_shared<CHttpSocket>(url.GetHost(), static_cast<uint16_t>(url.GetPort()));
     std::map<std::string, std::string> headers;

@@ -7,6 +7,7 @@
 #include "platform/os/FileSystem.h"
 #include "platform/os/OsServices.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -22,11 +23,8 @@ std::string CSaveFile::PathInSaveFolder(const std::string& name)
 {
     std::string folder;
     CDynamicVariables::GetInstance()->TryGetString("SaveDataPath", folder);
-    if (folder.empty()) {
-        return name;
-    }
-    const char last = folder.back();
-    return folder + (last == '\\' || last == '/' ? "" : "\\") + name;
+    std::replace(folder.begin(), folder.end(), '/', '\\');
+    return CFileName(folder).Join(name);
 }
 
 namespace {
@@ -35,10 +33,10 @@ namespace {
 const char* const kTemporaryMark = ".taliven-";
 const char* const kTemporaryEnd = ".tmp";
 
-std::string FolderOf(const std::string& path)
+std::string FolderOf(std::string path)
 {
-    const size_t slash = path.find_last_of("\\/");
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return CFileName(path).GetDirectory();
 }
 
 } // namespace
@@ -89,17 +87,16 @@ bool CSaveFile::WriteAtomically(const std::string& path, const void* header, uin
     // On the disk before the rename, so that a crash never leaves a renamed file without its data.
     failed = failed || os::SyncFile(stream);
     failed = std::fclose(stream) != 0 || failed;
-    const std::string from = os::NativePathOf(temporary);
     const std::string folder = FolderOf(path);
     if (!failed) {
         // The rename replaces the old file in one step, so a crash leaves either file whole; the
         // folder is written down before (the new entry) and after it (the rename).
         os::SyncFolder(folder);
-        failed = std::rename(from.c_str(), os::NativePathOf(path).c_str()) != 0;
+        failed = os::RenameFile(temporary, path);
         failed = failed || os::SyncFolder(folder);
     }
     if (failed) {
-        std::remove(from.c_str());
+        os::RemoveFile(temporary);
     }
     return failed;
 }

@@ -180,8 +180,9 @@ void CTaliven::InitSystemVariables()
     variables->SetInt("s.engineversion", 1578);
     variables->SetInt("s.minimumsupportversion", 1103);
     variables->SetInt("s.savedataversion", 1000);
-    variables->SetString("s.datapath", settings.GetString("GameDataPath"));
-    variables->SetString("s.savepath", settings.GetString("SaveDataPath"));
+    // A folder whose name the game's charset cannot hold is shown as far as the charset can.
+    variables->SetString("s.datapath", os::ShownPathOf(settings.GetString("GameDataPath")));
+    variables->SetString("s.savepath", os::ShownPathOf(settings.GetString("SaveDataPath")));
     variables->SetString("s.copyright", kCredits);
     // The mirrors follow the modes: skipping may outlive a boot.
     variables->SetInt("s.status.automode", autoMode ? 1 : 0);

@@ -155,6 +155,9 @@ public:
     void SetScriptReader(ScriptReader reader) { scriptReader = std::move(reader); }
     // A built-in message (UTF-8 in the source) in the game's character set.
     std::string Localize(const char* utf8) const;
+    // True, with a level-1 message naming the tag and the attribute, when the attribute's file
+    // name does not convert into a name of the system: nothing is read or written under it.
+    bool RefuseUnconvertibleName(const CScriptBlock& block, const char* attribute);
 
     // Members, in the order the interpreter is built.
     std::unique_ptr<CStage> stage;

@@ -2,6 +2,7 @@
 
 #include "GRAPHICS/TweenRegistry.h"
 #include "base/CDynamicVariables.h"
+#include "base/CFileName.h"
 #include "base/MbString.h"
 #include "net/CDebugActor.h"
 #include "net/CServerSocket.h"
@@ -13,11 +14,9 @@ bool CTaliven::Boot()
 {
     CDynamicVariables& settings = *CDynamicVariables::GetInstance();
     std::string boot = settings.GetString("ini.Boot");
-    if (ToLowerMb(settings.GetString("ini.Charset")) == "utf-8") {
-        charset = CharsetKind_Utf8;
-    } else {
-        charset = CharsetKind_ShiftJis;
-    }
+    charset = CharsetKindOfSetting(settings.GetString("ini.Charset"));
+    // File names are the game's text too.
+    CFileName::SetNameCharsetKind(charset);
     variables->SetCharsetKind(charset);
     stage->charset = charset;
 
@@ -103,7 +102,7 @@ bool CTaliven::Boot()
     // Emptied before the two first message layers record their font stacks.
     saveData->Clear();
     stage->ResetLayers();
-    fontProperty = CFontProperty();
+    fontProperty = CFontProperty(CTextProperty(charset));
     fontStacks.clear();
     for (const char* id : {"backlog", ""}) {
         stage->SelectMessageLayer(id, 0);

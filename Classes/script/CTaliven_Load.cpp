@@ -5,25 +5,21 @@
 #include "base/MbString.h"
 #include "script/CTalivenParser.h"
 
+#include <algorithm>
+
 namespace taliven {
 
 namespace {
 
 // The path's folders and file in lower case, joined by backslashes, "." parts dropped.
-std::string Canonical(const std::string& path)
+std::string Canonical(std::string path)
 {
+    std::replace(path.begin(), path.end(), '/', '\\');
     std::string out;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find_first_of("\\/", start);
-        if (end == std::string::npos) {
-            end = path.size();
-        }
-        const std::string part = path.substr(start, end - start);
+    for (const std::string& part : CFileName(path).GetComponents()) {
         if (!part.empty() && part != ".") {
-            out += ToLowerMb(part) + "\\";
+            out += ToLowerMb(part, CFileName::NameCharsetKind()) + "\\";
         }
-        start = end + 1;
     }
     return out;
 }

@@ -77,17 +77,18 @@ std::string Format(const char* format, int value)
 
 // The double form when the pattern holds it, else the single form.
 void ReplaceUnit(std::string& pattern, const char* twice, const char* once, const std::string& longForm,
-                 const std::string& shortForm)
+                 const std::string& shortForm, CharsetKind kind)
 {
     if (pattern.find(twice) != std::string::npos)
-        pattern = ReplaceAll(pattern, twice, longForm);
+        pattern = ReplaceAll(pattern, twice, longForm, kind);
     else if (pattern.find(once) != std::string::npos)
-        pattern = ReplaceAll(pattern, once, shortForm);
+        pattern = ReplaceAll(pattern, once, shortForm, kind);
 }
 
 } // namespace
 
-bool CVariables::FormatFileUpdateTime(const std::string& name, const std::string& file, const std::string& pattern)
+bool CVariables::FormatFileUpdateTime(const std::string& name, const std::string& file, const std::string& pattern,
+                                      CharsetKind kind)
 {
     // The file is named relative to the save folder and must stay inside it; the path is joined
     // rather than the process's working folder changed.
@@ -98,14 +99,14 @@ bool CVariables::FormatFileUpdateTime(const std::string& name, const std::string
     std::string text = pattern.empty() ? std::string("yyyy/MM/dd hh:mm:ss") : pattern;
     const int year = parts.tm_year + 1900;
     if (text.find("yyyy") != std::string::npos)
-        text = ReplaceAll(text, "yyyy", Format("%d", year));
+        text = ReplaceAll(text, "yyyy", Format("%d", year), kind);
     else if (text.find("yy") != std::string::npos)
-        text = ReplaceAll(text, "yy", Format("%02d", year % 100));
-    ReplaceUnit(text, "MM", "M", Format("%02d", parts.tm_mon + 1), Format("%d", parts.tm_mon + 1));
-    ReplaceUnit(text, "dd", "d", Format("%02d", parts.tm_mday), Format("%d", parts.tm_mday));
-    ReplaceUnit(text, "hh", "h", Format("%02d", parts.tm_hour), Format("%d", parts.tm_hour));
-    ReplaceUnit(text, "mm", "m", Format("%02d", parts.tm_min), Format("%d", parts.tm_min));
-    ReplaceUnit(text, "ss", "s", Format("%02d", parts.tm_sec), Format("%d", parts.tm_sec));
+        text = ReplaceAll(text, "yy", Format("%02d", year % 100), kind);
+    ReplaceUnit(text, "MM", "M", Format("%02d", parts.tm_mon + 1), Format("%d", parts.tm_mon + 1), kind);
+    ReplaceUnit(text, "dd", "d", Format("%02d", parts.tm_mday), Format("%d", parts.tm_mday), kind);
+    ReplaceUnit(text, "hh", "h", Format("%02d", parts.tm_hour), Format("%d", parts.tm_hour), kind);
+    ReplaceUnit(text, "mm", "m", Format("%02d", parts.tm_min), Format("%d", parts.tm_min), kind);
+    ReplaceUnit(text, "ss", "s", Format("%02d", parts.tm_sec), Format("%d", parts.tm_sec), kind);
     table[name].SetString(text);
     return false;
 }

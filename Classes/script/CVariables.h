@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/MbString.h"
 #include "script/CVariant.h"
 
 #include <cstdint>
@@ -37,8 +38,10 @@ public:
     // Sets the named variable, directly in the table, to the last-write time of a file of the save
     // folder formatted by pattern ("yyyy/MM/dd hh:mm:ss" when empty). True when the file cannot be
     // opened or its name would leave the save folder (absolute, a drive, ".."); the variable is then
-    // left alone.
-    bool FormatFileUpdateTime(const std::string& name, const std::string& file, const std::string& pattern);
+    // left alone. The pattern is walked in the charset kind, so a token is never taken from inside
+    // a multibyte character.
+    bool FormatFileUpdateTime(const std::string& name, const std::string& file, const std::string& pattern,
+                              CharsetKind kind = CharsetKind_ShiftJis);
 
 protected:
     std::unordered_map<std::string, CVariant> table;

@@ -55,7 +55,7 @@ void CTaliven::TagIf(CScriptBlock& block, bool restoring)
 void CTaliven::TagTag(CScriptBlock& block, bool restoring)
 {
     std::vector<std::string> items;
-    SplitEscaped(Attribute(block, "data").c_str(), items, ",", "\\");
+    SplitEscaped(Attribute(block, "data").c_str(), items, ",", "\\", charset);
     if (items.size() % 2 == 0) {
         Log(1, Localize(kBadParameter).c_str(), caret.file.c_str(), block.line);
         return;

@@ -16,6 +16,9 @@ void CTaliven::TagHttp(CScriptBlock& block, bool)
 
 void CTaliven::TagUnison(CScriptBlock& block, bool)
 {
+    if (RefuseUnconvertibleName(block, "file")) {
+        return;
+    }
     const std::string result = saveData->Unison(Attribute(block, "file"), Attribute(block, "server"),
                                                 Attribute(block, "appname"), Attribute(block, "id"),
                                                 Attribute(block, "pass"));

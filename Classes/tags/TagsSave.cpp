@@ -17,6 +17,9 @@ using tags::Has;
 
 void CTaliven::TagSave(CScriptBlock& block, bool)
 {
+    if (RefuseUnconvertibleName(block, "file")) {
+        return;
+    }
     saveData->Save(Attribute(block, "file"), true);
     saveData->SaveSystemData(true);
 }
@@ -31,7 +34,8 @@ void CTaliven::TagLoad(CScriptBlock& block, bool restoring)
         });
         return;
     }
-    if (saveData->Load(Attribute(block, "file")) != 0 || !Has(block, "type")) {
+    if (RefuseUnconvertibleName(block, "file") || saveData->Load(Attribute(block, "file")) != 0 ||
+        !Has(block, "type")) {
         return;
     }
     if (TagHandler transition = FindTagHandler("trans")) {
@@ -53,7 +57,8 @@ void CTaliven::TagFile(CScriptBlock& block, bool)
     if (command == "copy") {
         const std::string& source = Attribute(block, "src");
         const std::string& destination = Attribute(block, "dst");
-        if (RefusePath(block, "src", "game") || RefusePath(block, "dst", "game")) {
+        if (RefusePath(block, "src", "game") || RefusePath(block, "dst", "game") ||
+            RefuseUnconvertibleName(block, "src") || RefuseUnconvertibleName(block, "dst")) {
             return;
         }
         CTalivenPackFile reader;
@@ -82,8 +87,8 @@ void CTaliven::TagFile(CScriptBlock& block, bool)
         reader.Close();
     } else if (command == "delete") {
         const std::string& target = Attribute(block, "target");
-        if (!RefusePath(block, "target", "game")) {
-            std::remove(os::NativePathOf(target).c_str());
+        if (!RefusePath(block, "target", "game") && !RefuseUnconvertibleName(block, "target")) {
+            os::RemoveFile(target);
         }
     } else if (command == "clear_cache") {
         CPackFile::ClearCache();

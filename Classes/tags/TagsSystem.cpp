@@ -3,6 +3,7 @@
 #include "app/OsHelpers.h"
 #include "babel/babel.h"
 #include "base/CFileName.h"
+#include "platform/os/OsServices.h"
 #include "platform/window/Window.h"
 #include "script/CTaliven.h"
 #include "tags/TagAttributes.h"
@@ -30,6 +31,17 @@ bool CTaliven::RefusePath(const CScriptBlock& block, const char* attribute, cons
     }
     Log(1, "%s(%d): [%s %s=\"%s\"] refused: the path leaves the %s folder", caret.file.c_str(), block.line,
         block.name.c_str(), attribute, path.c_str(), folder);
+    return true;
+}
+
+bool CTaliven::RefuseUnconvertibleName(const CScriptBlock& block, const char* attribute)
+{
+    const std::string& name = Attribute(block, attribute);
+    if (os::IsConvertibleName(name)) {
+        return false;
+    }
+    Log(1, Localize("%s(%d): [%s %s=\"%s\"] ファイル名をシステムの文字コードに変換できません。").c_str(), caret.file.c_str(),
+        block.line, block.name.c_str(), attribute, name.c_str());
     return true;
 }
 

@@ -84,6 +84,9 @@ void CTaliven::TagTakeScreenshot(CScriptBlock&, bool) { stage->CaptureFrame(); }
 void CTaliven::TagSaveScreenshot(CScriptBlock& block, bool)
 {
     const std::string& file = Attribute(block, "file");
+    if (RefuseUnconvertibleName(block, "file")) {
+        return;
+    }
     // The empty name is the file ".png" in the save folder; the stage refuses the others itself.
     if (!file.empty()) {
         RefusePath(block, "file", "save");

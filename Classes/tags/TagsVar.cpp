@@ -82,7 +82,7 @@ void CTaliven::TagVar(CScriptBlock& block, bool)
         const std::string delimiter = Has(block, "delimiter") ? Attribute(block, "delimiter") : ",";
         const std::string escape = Has(block, "escape") ? Attribute(block, "escape") : "\\";
         std::vector<std::string> items;
-        SplitEscaped(source.c_str(), items, delimiter, escape);
+        SplitEscaped(source.c_str(), items, delimiter, escape, charset);
         variables->SetInt(name + ".size", static_cast<int32_t>(items.size()));
         for (size_t i = 0; i < items.size(); ++i) {
             variables->SetString(name + "." + IntToString(static_cast<int32_t>(i)), items[i]);

@@ -22,13 +22,13 @@ const char* const kOutsideName =
     "%s(%d): [var system=\"%s\" file=\"%s\"] ゲームフォルダーまたはセーブフォルダーの外にあるファイルは指定できません。";
 
 // True, with a level-1 message, when a file name from the tag would reach outside the folder it
-// is joined to (absolute, a drive, a ".." part), as the save and file tags refuse such names. An
-// empty name is not refused: it names no file.
+// is joined to (absolute, a drive, a ".." part), as the save and file tags refuse such names, or
+// does not convert into a name of the system. An empty name is not refused: it names no file.
 bool IsRefusedName(CTaliven& interpreter, const std::string& function, const CScriptBlock& block,
                    const std::string& file)
 {
     if (file.empty() || CSaveFile::IsContainedName(file)) {
-        return false;
+        return interpreter.RefuseUnconvertibleName(block, "file");
     }
     interpreter.Log(1, interpreter.Localize(kOutsideName).c_str(), interpreter.caret.file.c_str(), block.line,
                     function.c_str(), file.c_str());
@@ -96,7 +96,7 @@ bool RunVarEnvironmentQuery(CTaliven& interpreter, const std::string& function, 
         variables.SetInt(name, found ? 1 : 0);
     } else if (function == "file_update_time") {
         if (IsRefusedName(interpreter, function, block, file) ||
-            variables.FormatFileUpdateTime(name, file, Attribute(block, "format"))) {
+            variables.FormatFileUpdateTime(name, file, Attribute(block, "format"), interpreter.charset)) {
             variables.SetString(name, Attribute(block, "noexist"));
         }
     } else if (function == "file_crc") {

@@ -57,6 +57,7 @@ void CMessageLayers::SelectMessageLayer(const std::string& id, int layered)
         auto fonts = std::make_shared<CFontRenderer>(std::move(chain), surfaceFactory);
         auto renderer = std::make_shared<CLinkableTextRenderer>(fonts, layerFactory, surfaceFactory);
         renderer->SetCharset(charset);
+        renderer->GetProperty() = CTextProperty(charset);
         if (layered > 0) {
             PutIntoScene(id, renderer);
         }

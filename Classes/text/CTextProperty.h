@@ -26,8 +26,9 @@ public:
         ALIGN_EQUALIZE = 3,
     };
 
-    // The defaults of a new message layer; the face is "ＭＳ ゴシック" in Shift_JIS bytes.
-    CTextProperty();
+    // The defaults of a new message layer; the faces are "ＭＳ ゴシック" in the charset's bytes
+    // (a CharsetKind: UTF-8 for a UTF-8 game, Shift_JIS for any other), as the game's text is.
+    explicit CTextProperty(int charset = 0);
 
     int32_t left = 0;
     int32_t top = 0;

@@ -1,6 +1,6 @@
 #include "platform/os/FileSystem.h"
 
-#include "platform/os/TextCodes.h"
+#include "platform/os/OsServices.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -175,59 +175,6 @@ std::string ResolveIgnoringCase(const std::string& path)
     return resolved;
 }
 
-std::string WithSlashes(const std::string& name)
-{
-    std::string path(name);
-    for (char& c : path) {
-        if (c == '\\')
-            c = '/';
-    }
-    return path;
-}
-
-// Backslashes to "/", except a Shift_JIS trail byte 0x5C, which belongs to its character.
-std::string WithSlashesShiftJis(const std::string& name)
-{
-    std::string path(name);
-    for (size_t i = 0; i < path.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(path[i]);
-        if (((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) && i + 1 < path.size())
-            ++i;
-        else if (c == '\\')
-            path[i] = '/';
-    }
-    return path;
-}
-
-// The OS spellings a name may have, most likely first: the Shift_JIS name converted to UTF-8, the
-// bytes as UTF-8, and the bytes as they stand (files unpacked without converting their names).
-std::vector<std::string> Candidates(const std::string& name)
-{
-    std::vector<std::string> candidates;
-    if (IsAscii(name)) {
-        candidates.push_back(WithSlashes(name));
-        return candidates;
-    }
-    auto add = [&candidates](std::string path) {
-        for (const std::string& known : candidates) {
-            if (known == path)
-                return;
-        }
-        candidates.push_back(std::move(path));
-    };
-    // The Shift_JIS reading is made before the separators change: a trail byte 0x5C belongs to
-    // its character, not to the path.
-    std::string converted;
-    const bool isShiftJis = ShiftJisNameToUtf8(name, converted);
-    if (isShiftJis)
-        add(WithSlashes(converted));
-    if (IsWellFormedUtf8(name))
-        add(WithSlashes(name));
-    else
-        add(isShiftJis ? WithSlashesShiftJis(name) : WithSlashes(name));
-    return candidates;
-}
-
 // Non-blocking open first, so a FIFO of the same name cannot stall us before it is refused.
 std::FILE* OpenRegular(const std::string& path)
 {
@@ -250,45 +197,25 @@ std::FILE* OpenRegular(const std::string& path)
 
 } // namespace
 
-bool ShiftJisNameToUtf8(const std::string& name, std::string& out)
-{
-    return ConvertCodes(name, "UTF-8", "CP932", out, false);
-}
-
 std::string ResolveFileName(const std::string& name)
 {
-    if (name.empty())
+    const std::string path = NativePathOf(name);
+    if (path.empty())
         return "";
-    const std::vector<std::string> candidates = Candidates(name);
-    for (const std::string& path : candidates) {
-        if (KindOf(path) == EntryKind::Regular)
-            return path;
-    }
-    for (const std::string& path : candidates) {
-        std::string resolved = ResolveIgnoringCase(path);
-        if (!resolved.empty())
-            return resolved;
-    }
-    return "";
+    if (KindOf(path) == EntryKind::Regular)
+        return path;
+    return ResolveIgnoringCase(path);
 }
 
 std::FILE* OpenFileForReading(const std::string& name)
 {
-    if (name.empty())
+    const std::string path = NativePathOf(name);
+    if (path.empty())
         return nullptr;
-    const std::vector<std::string> candidates = Candidates(name);
-    for (const std::string& path : candidates) {
-        if (std::FILE* stream = OpenRegular(path))
-            return stream;
-    }
-    for (const std::string& path : candidates) {
-        std::string resolved = ResolveIgnoringCase(path);
-        if (resolved.empty())
-            continue;
-        if (std::FILE* stream = OpenRegular(resolved))
-            return stream;
-    }
-    return nullptr;
+    if (std::FILE* stream = OpenRegular(path))
+        return stream;
+    const std::string resolved = ResolveIgnoringCase(path);
+    return resolved.empty() ? nullptr : OpenRegular(resolved);
 }
 
 void ClearFileNameCache()

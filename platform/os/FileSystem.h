@@ -1,10 +1,9 @@
 #pragma once
 // Reading game files by the engine's own names.
 //
-// - Names are byte strings as the engine spells them: backslash or "/" separators, the scenario's
-//   character set (Shift_JIS by default). A name is turned into an OS path by changing backslashes
-//   into "/" and, where the bytes read as Shift_JIS, converting them to UTF-8; failing that, the
-//   bytes are tried as they stand (UTF-8 games, or files unpacked with Shift_JIS names).
+// - Names are byte strings as the engine spells them: backslash or "/" separators, the game's
+//   character set. A name becomes an OS path through NativePathOf (OsServices.h), the one
+//   conversion that writing uses too; a name that does not convert names no file.
 // - Relative names resolve against the current working folder, absolute names from "/".
 // - The exact spelling is tried first; when it does not name a file, each component is matched
 //   without regard to ASCII letter case, as Windows did. The folder listings this needs are cached
@@ -26,8 +25,5 @@ std::string ResolveFileName(const std::string& name);
 
 // Forgets every cached folder listing.
 void ClearFileNameCache();
-
-// Shift_JIS (CP932) bytes to UTF-8; false (out untouched) when the bytes are not valid CP932.
-bool ShiftJisNameToUtf8(const std::string& name, std::string& out);
 
 } // namespace taliven::os

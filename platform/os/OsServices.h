@@ -3,14 +3,19 @@
 // Operating-system services the engine asks of the platform, in the engine's own terms.
 //
 // - Paths cross this boundary in the engine's form: backslash separators, bytes in the game's
-//   character set (Shift_JIS by default). An absolute native path "/home/a" is "\home\a" in that form.
-//   NativePathOf and EnginePathOf convert; every function below that takes or returns a path uses
-//   the engine form.
+//   character set (SetNameCharset; Shift_JIS at start). An absolute native path "/home/a" is
+//   "\home\a" in that form. NativePathOf and EnginePathOf convert, and are the only conversion:
+//   every function below that takes or returns a path goes through them, so a name reads, writes,
+//   lists and tests the same file.
+// - A folder of the system whose name the game's charset cannot hold (Korean in a Shift_JIS game)
+//   keeps the system's bytes in the engine form; names joined below it are the game's. Such a
+//   folder is remembered, so its bytes are never converted again.
 // - Every call is made from the start-up thread, except the clock, which any thread may read.
 // - Failures follow the engine's convention: functions returning bool answer true on failure.
 // - Tests drive the clock through SetTickOffset (to cross the 2^32 wrap) or SetManualClock (time
 //   moves only when the test or a sleep moves it), and the URL opener through SetUrlOpener.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -51,11 +56,28 @@ LocalDateTime GetLocalDateTime();
 
 // ---- Paths and folders -------------------------------------------------------------------------
 
-// Backslashes become "/". A path that is well-formed UTF-8 (a UTF-8 game's) is kept; any other is
-// read as Shift_JIS and converted to UTF-8 (bytes that do not convert stay as they are).
+// The character set of the engine's names: the game's (ini.Charset).
+enum class NameCharset { ShiftJis, Utf8 };
+void SetNameCharset(NameCharset charset);
+NameCharset GetNameCharset();
+
+// The OS path (UTF-8, "/" separators) of an engine path: the system's own bytes at its start (see
+// SystemBytesLength) as they are, the rest converted from the game's charset. "" when the rest does
+// not convert: such a name names no file, and every call given "" fails.
 std::string NativePathOf(const std::string& enginePath);
-// "/" becomes a backslash; UTF-8 becomes Shift_JIS (text that does not convert stays as it is).
+// True when NativePathOf can convert the name (an empty name counts as convertible).
+bool IsConvertibleName(const std::string& enginePath);
+// The engine path of an OS path: "/" becomes a backslash and the text the game's charset. A path
+// that charset cannot hold (or not both ways) keeps the system's bytes; an absolute one is
+// remembered as a folder of the system.
 std::string EnginePathOf(const std::string& nativePath);
+// How many bytes at the start of an engine path are the system's own: the longest run of whole
+// components it shares with a remembered folder of the system. 0 for every other path. Walk these
+// bytes as the system does (a separator byte is a separator), never by the game's lead-byte rule.
+size_t SystemBytesLength(const std::string& enginePath);
+// The path as text of the game's charset, to be shown: the system's bytes at its start converted
+// character by character, "?" standing for each one the charset lacks.
+std::string ShownPathOf(const std::string& enginePath);
 
 // UTF-8 text as Shift_JIS (text that does not convert stays as it is).
 std::string EngineTextOf(const std::string& utf8Text);
@@ -77,6 +99,10 @@ bool MakeFolders(const std::string& path);
 
 // Opens a regular file for binary writing, created or truncated; null on failure. Parents are not made.
 std::FILE* OpenFileForWriting(const std::string& path);
+// Deletes a file; true on failure (also when it does not exist).
+bool RemoveFile(const std::string& path);
+// Renames a file, replacing the target in one step; true on failure.
+bool RenameFile(const std::string& from, const std::string& to);
 // Writes the stream's data down to the disk (flush, then fsync); true on failure.
 bool SyncFile(std::FILE* stream);
 // Writes the folder's entries (files made or renamed in it) down to the disk; true on failure.

@@ -27,16 +27,6 @@ std::string Convert(const std::string& text, const char* to, const char* from)
     return out;
 }
 
-std::string Replace(std::string text, char from, char to)
-{
-    for (char& c : text) {
-        if (c == from) {
-            c = to;
-        }
-    }
-    return text;
-}
-
 std::string HomeFolder()
 {
     if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
@@ -122,21 +112,6 @@ std::string NativeSpecialFolder(int csidl)
 
 } // namespace
 
-std::string NativePathOf(const std::string& enginePath)
-{
-    // Names of UTF-8 games are already what the file system holds. For Shift_JIS, convert before
-    // touching separators: a trail byte may be 0x5C.
-    if (IsWellFormedUtf8(enginePath)) {
-        return Replace(enginePath, '\\', '/');
-    }
-    return Replace(Convert(enginePath, "UTF-8", "CP932"), '\\', '/');
-}
-
-std::string EnginePathOf(const std::string& nativePath)
-{
-    return Convert(Replace(nativePath, '/', '\\'), "CP932", "UTF-8");
-}
-
 std::string EngineTextOf(const std::string& utf8Text)
 {
     return Convert(utf8Text, "CP932", "UTF-8");
@@ -207,10 +182,23 @@ std::FILE* OpenFileForWriting(const std::string& path)
 {
     const std::string native = NativePathOf(path);
     struct stat info {};
-    if (stat(native.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    if (native.empty() || (stat(native.c_str(), &info) == 0 && !S_ISREG(info.st_mode))) {
         return nullptr;
     }
     return std::fopen(native.c_str(), "wb");
+}
+
+bool RemoveFile(const std::string& path)
+{
+    const std::string native = NativePathOf(path);
+    return native.empty() || std::remove(native.c_str()) != 0;
+}
+
+bool RenameFile(const std::string& from, const std::string& to)
+{
+    const std::string nativeFrom = NativePathOf(from);
+    const std::string nativeTo = NativePathOf(to);
+    return nativeFrom.empty() || nativeTo.empty() || std::rename(nativeFrom.c_str(), nativeTo.c_str()) != 0;
 }
 
 bool SyncFile(std::FILE* stream)

@@ -49,7 +49,12 @@ void SetUrlOpener(const std::string& program)
 
 LibraryHandle LoadLibrary(const std::string& path)
 {
-    if (LibraryHandle library = dlopen(NativePathOf(path).c_str(), RTLD_NOW | RTLD_LOCAL)) {
+    const std::string native = NativePathOf(path);
+    // dlopen of "" would hand out the program itself.
+    if (native.empty()) {
+        return nullptr;
+    }
+    if (LibraryHandle library = dlopen(native.c_str(), RTLD_NOW | RTLD_LOCAL)) {
         return library;
     }
     // Game files are named as on a system that ignores letter case.

@@ -8,6 +8,7 @@
 #include "base/CFile.h"
 #include "base/CFileFactory.h"
 #include "base/CFileName.h"
+#include "platform/os/OsServices.h"
 
 namespace fs = std::filesystem;
 using namespace taliven;
@@ -147,6 +148,29 @@ TEST(FileNameTest, SplitsAtLastSeparatorAndDot)
         EXPECT_EQ(name.GetExtension(), c.extension);
         EXPECT_EQ(name.GetPathWithoutExtension(), c.withoutExtension);
     }
+}
+
+TEST(FileNameTest, WalksTheCharsetOfTheGameAndTheSystemsOwnBytes)
+{
+    // "あ" (UTF-8) ends in 0x82, a Shift_JIS lead byte, and "한" in 0x9C.
+    const std::string a = "\xE3\x81\x82";
+    const std::string han = "\xED\x95\x9C";
+    EXPECT_EQ(CFileName(a + "\\x.png", CharsetKind_Utf8).GetFileName(), "x.png");
+    EXPECT_EQ(CFileName(a + "\\x.png", CharsetKind_ShiftJis).GetFileName(), a + "\\x.png");
+    EXPECT_EQ(CFileName(a + "\\b\\c", CharsetKind_Utf8).GetComponents(), (std::vector<std::string>{a, "b", "c"}));
+    EXPECT_EQ(CFileName("\\a\\", CharsetKind_Utf8).GetComponents(), (std::vector<std::string>{"", "a", ""}));
+
+    // A folder of the system that Shift_JIS cannot hold keeps its bytes, and they are walked as
+    // the system's: the 0x9C of "한" does not take the backslash after it.
+    ASSERT_EQ(CFileName::NameCharsetKind(), CharsetKind_ShiftJis);
+    const std::string executable = os::EnginePathOf("/games/" + han + "/taliven");
+    const CFileName name(executable);
+    EXPECT_EQ(name.GetDirectory(), "\\games\\" + han);
+    EXPECT_EQ(name.GetFileName(), "taliven");
+    // Names of the game below it are walked as Shift_JIS again: "表" keeps its 0x5C.
+    const CFileName save("\\games\\" + han + "\\\x95\x5C\\a.sav");
+    EXPECT_EQ(save.GetDirectory(), "\\games\\" + han + "\\\x95\x5C");
+    EXPECT_EQ(save.GetComponents(), (std::vector<std::string>{"", "games", han, "\x95\x5C", "a.sav"}));
 }
 
 } // namespace

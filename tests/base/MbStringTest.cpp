@@ -252,6 +252,32 @@ TEST(MbStringTest, SplitEscaped) {
     }
 }
 
+TEST(MbStringTest, WalkersFollowTheCharsetTheTextIsIn) {
+    // "あ" and "月" end in 0x82 and 0x88, Shift_JIS lead bytes: walked as UTF-8 they take nothing.
+    const std::string month = "\xE6\x9C\x88";
+    Fields fields;
+    SplitEscaped((kUtf8A + "\\,b,c").c_str(), fields, ",", "\\", CharsetKind_Utf8);
+    EXPECT_EQ(fields, (Fields{kUtf8A + ",b", "c"}));
+    fields.clear();
+    Split((kUtf8A + "|x").c_str(), fields, "|", CharsetKind_Utf8);
+    EXPECT_EQ(fields, (Fields{kUtf8A, "x"}));
+    EXPECT_EQ(ReplaceAll(month + "dd", "dd", "05", CharsetKind_Utf8), month + "05");
+    EXPECT_EQ(ToLowerMb(kUtf8A + "A", CharsetKind_Utf8), kUtf8A + "a");
+    EXPECT_EQ(ToUpperMb(kUtf8A + "a", CharsetKind_Utf8), kUtf8A + "A");
+    // The same bytes walked as Shift_JIS: the lead byte keeps what follows it.
+    fields.clear();
+    SplitEscaped((kUtf8A + "\\,b,c").c_str(), fields, ",", "\\");
+    EXPECT_EQ(fields, (Fields{kUtf8A + "\\", "b", "c"}));
+    EXPECT_EQ(ReplaceAll(month + "dd", "dd", "05"), month + "dd");
+    // A Shift_JIS text keeps its own rule when asked for by name.
+    fields.clear();
+    SplitEscaped((kSjisHyo + ",x").c_str(), fields, ",", "\\", CharsetKind_ShiftJis);
+    EXPECT_EQ(fields, (Fields{kSjisHyo, "x"}));
+    EXPECT_EQ(CharsetKindOfSetting("UTF-8"), CharsetKind_Utf8);
+    EXPECT_EQ(CharsetKindOfSetting("utf8"), CharsetKind_ShiftJis);
+    EXPECT_EQ(CharsetKindOfSetting(""), CharsetKind_ShiftJis);
+}
+
 TEST(MbStringTest, NumberFormatting) {
     EXPECT_EQ(IntToString(0), "0");
     EXPECT_EQ(IntToString(INT_MIN), "-2147483648");

@@ -30,3 +30,14 @@ foreach(game_dir ${game_dirs})
       ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;${ENGINE_RUN_ENVIRONMENT}")
   endif()
 endforeach()
+
+# One game played from folders of several names (ASCII, Japanese, Korean, Chinese, an emoji), in
+# each charset: names/play.py makes the game, plays it and checks what it printed and left on disk.
+foreach(folder ascii japanese korean han chinese emoji)
+  foreach(charset sjis utf8)
+    add_test(NAME game_names_${folder}_${charset}
+      COMMAND ${TALIVEN_PYTHON} ${TALIVEN_TEST_DIR}/names/play.py $<TARGET_FILE:taliven>
+              ${PROJECT_BINARY_DIR}/games-played/names-${folder}-${charset} ${folder} ${charset})
+    set_tests_properties(game_names_${folder}_${charset} PROPERTIES TIMEOUT 60)
+  endforeach()
+endforeach()

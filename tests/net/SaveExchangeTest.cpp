@@ -3,6 +3,8 @@
 
 #include "net/CSaveExchange.h"
 #include "app/OsHelpers.h"
+#include "babel/babel.h"
+#include "base/Base64Url.h"
 
 #include <sys/stat.h>
 #include <utime.h>
@@ -103,6 +105,42 @@ TEST_F(SaveExchange, NamesStayInTheSaveFolderAndAreNeverScripts) {
   for (const char* name : {"../escape.dat", "/tmp/abs.dat", "main.iet", "sub/x.IET", ""})
     EXPECT_EQ(Unison(name), Text("指定されたファイルが開けません")) << name;
   EXPECT_FALSE(std::filesystem::exists(saveFolder.parent_path() / "escape.dat"));
+}
+
+TEST_F(SaveExchange, JapaneseNamesDownloadAndUploadUnderTheirUtf8NamesInBothCharsets) {
+  // "表" ends in the byte 0x5C in Shift_JIS.
+  const std::filesystem::path onDisk = saveFolder / "セーブ" / "表.dat";
+  for (const std::string charset : {"Shift_JIS", "utf-8"}) {
+    SCOPED_TRACE(charset);
+    settings.SetString("ini.Charset", charset);
+    ASSERT_FALSE(Boot());
+    const std::string name = charset == "utf-8" ? "セーブ\\表.dat" : babel::utf8_to_sjis("セーブ\\表.dat");
+    server.Write("info.reply", "OK,2000000000");
+    server.Write("server.dat", kSave);
+    EXPECT_EQ(Unison(name), "");
+    std::ifstream in(onDisk, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), kSave);
+    // The server is asked for the file's name in the game's charset, as the game names it.
+    EXPECT_NE(server.Read("info.query").find("&filename=" + UrlEncode(charset == "utf-8" ? "表.dat" : babel::utf8_to_sjis("表.dat"))),
+              std::string::npos);
+    // Newer here: the same file goes up.
+    server.Write("info.reply", "OK,5");
+    EXPECT_EQ(Unison(name), "");
+    EXPECT_NE(server.Read("upload.bin").find(kSave), std::string::npos);
+    std::filesystem::remove_all(saveFolder / "セーブ");
+  }
+}
+
+TEST_F(SaveExchange, ATagWhoseNameDoesNotConvertAsksNoServer) {
+  server.Write("info.reply", "OK,0");
+  files["main.iet"] = "[unison file=\"a\x81.dat\" server=\"" + peer.Url("/unison/x") + "\"][stop]";
+  ASSERT_FALSE(Boot());
+  Quiet(1);
+  TakeLog();
+  Frame(1000);
+  EXPECT_EQ(TakeLog(), Message("%s(%d): [%s %s=\"%s\"] ファイル名をシステムの文字コードに変換できません。", "main.iet", 1,
+                               "unison", "file", "a\x81.dat"));
+  EXPECT_FALSE(std::filesystem::exists(server.path / "info.query"));
 }
 
 TEST_F(SaveExchange, AServerThatNeverAnswersEndsAtTheTimeLimit) {

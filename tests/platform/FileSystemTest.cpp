@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/os/FileSystem.h"
+#include "platform/os/OsServices.h"
 
 namespace fs = std::filesystem;
 using namespace taliven;
@@ -30,6 +31,7 @@ protected:
     }
     void TearDown() override
     {
+        os::SetNameCharset(os::NameCharset::ShiftJis);
         os::ClearFileNameCache();
         fs::remove_all(folder);
     }
@@ -101,23 +103,27 @@ TEST_F(FileSystemTest, OnlyRegularFilesOpen)
     EXPECT_EQ(ReadAll(EngineName("pipe")), "<none>");
 }
 
-TEST_F(FileSystemTest, ShiftJisNamesOpenTheirUtf8Files)
+TEST_F(FileSystemTest, NamesOpenTheUtf8FilesOfTheirCharsetOnly)
 {
     Write(kHyouUtf8 + "/" + kHyouUtf8 + ".txt", "sjis");
     // The trail byte 0x5C of each character is no separator.
     EXPECT_EQ(ReadAll(EngineName(kHyouSjis + "\\" + kHyouSjis + ".txt")), "sjis");
-    // A UTF-8 game names the same file in UTF-8.
+    EXPECT_EQ(ReadAll(EngineName(kHyouUtf8 + "\\" + kHyouUtf8 + ".TXT")), "<none>");
+    // A UTF-8 game names the same file in UTF-8, and its Shift_JIS spelling is no name of it.
+    os::SetNameCharset(os::NameCharset::Utf8);
     EXPECT_EQ(ReadAll(EngineName(kHyouUtf8 + "\\" + kHyouUtf8 + ".TXT")), "sjis");
+    EXPECT_EQ(ReadAll(EngineName(kHyouSjis + "\\" + kHyouSjis + ".txt")), "<none>");
+    EXPECT_EQ(os::ResolveFileName(EngineName(kHyouSjis + "\\" + kHyouSjis + ".txt")), "");
 }
 
-TEST_F(FileSystemTest, UnconvertedShiftJisNamesOpen)
+TEST_F(FileSystemTest, BytesThatDoNotConvertNameNoFile)
 {
-    // Files unpacked without converting their names keep the Shift_JIS bytes.
+    // Reading converts as writing does: a name never reaches a file under its unconverted bytes.
     Write(kHyouSjis + "/a.txt", "raw");
-    EXPECT_EQ(ReadAll(EngineName(kHyouSjis + "\\A.TXT")), "raw");
-    // Bytes that are neither Shift_JIS nor UTF-8 are still tried as they stand.
+    EXPECT_EQ(ReadAll(EngineName(kHyouSjis + "\\A.TXT")), "<none>");
     Write("\xFF.txt", "ff");
-    EXPECT_EQ(ReadAll(EngineName("\xFF.txt")), "ff");
+    EXPECT_EQ(ReadAll(EngineName("\xFF.txt")), "<none>");
+    EXPECT_EQ(os::ResolveFileName(EngineName("\xFF.txt")), "");
 }
 
 TEST_F(FileSystemTest, CachedListingsSeeNewAndRenamedFiles)
@@ -139,16 +145,6 @@ TEST_F(FileSystemTest, EmptyAndDottedNames)
     EXPECT_EQ(ReadAll(EngineName("X\\.\\..\\x\\Y.TXT")), "y");
     EXPECT_EQ(ReadAll(EngineName("X\\\\Y.TXT")), "y");
     EXPECT_EQ(ReadAll(EngineName("x\\")), "<none>");
-}
-
-TEST(ShiftJisNameTest, ConvertsOrRefuses)
-{
-    std::string out = "untouched";
-    EXPECT_TRUE(os::ShiftJisNameToUtf8("ab" + kHyouSjis, out));
-    EXPECT_EQ(out, "ab" + kHyouUtf8);
-    out = "untouched";
-    EXPECT_FALSE(os::ShiftJisNameToUtf8("\x81", out));
-    EXPECT_EQ(out, "untouched");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -64,24 +65,53 @@ protected:
     std::string engine;
 };
 
-TEST(OsPathTest, PathFormsConvertSeparatorsAndShiftJis)
+// Names are read in the charset of the test; Shift_JIS again afterwards, as at start.
+class OsNameTest : public ::testing::Test {
+protected:
+    void TearDown() override { os::SetNameCharset(os::NameCharset::ShiftJis); }
+};
+
+// "セーブ" in Shift_JIS and in UTF-8; "表" ends in the byte 0x5C in Shift_JIS.
+const std::string kSaveSjis = "\x83\x5A\x81\x5B\x83\x75";
+const std::string kSaveUtf8 = "\xE3\x82\xBB\xE3\x83\xBC\xE3\x83\x96";
+const std::string kHyouSjis = "\x95\x5C";
+const std::string kHyouUtf8 = "\xE8\xA1\xA8";
+const std::string kHan = "\xED\x95\x9C"; // "한": no Shift_JIS code
+
+TEST_F(OsNameTest, EachCharsetConvertsItsOwnNamesAndRefusesOthers)
 {
-    // "セーブ" in Shift_JIS and in UTF-8.
-    const std::string sjis = "\x83\x5A\x81\x5B\x83\x75";
-    const std::string utf8 = "\xE3\x82\xBB\xE3\x83\xBC\xE3\x83\x96";
-    EXPECT_EQ(os::NativePathOf("\\home\\a\\" + sjis + "\\x.dat"), "/home/a/" + utf8 + "/x.dat");
-    EXPECT_EQ(os::EnginePathOf("/home/a/" + utf8), "\\home\\a\\" + sjis);
-    // "表" ends in the byte 0x5C, which is no separator.
-    EXPECT_EQ(os::NativePathOf("\x95\x5C\\b"), "\xE8\xA1\xA8/b");
-    EXPECT_EQ(os::EnginePathOf("\xE8\xA1\xA8/b"), "\x95\x5C\\b");
-    // Names of UTF-8 games stay as they are; a cut sequence is not UTF-8 and goes through CP932.
-    EXPECT_EQ(os::NativePathOf("\\a\\" + utf8), "/a/" + utf8);
-    EXPECT_EQ(os::NativePathOf("\x83\x5A\xE3\x82"), "\xE3\x82\xBB\xE7\xB9\xA7");
-    // Bytes that do not convert pass through unchanged.
-    EXPECT_EQ(os::NativePathOf("a\\\xFF"), "a/\xFF");
+    struct Case {
+        os::NameCharset charset;
+        std::string engine;
+        std::string native; // "" = refused
+    };
+    const Case cases[] = {
+        {os::NameCharset::ShiftJis, "\\home\\a\\" + kSaveSjis + "\\x.dat", "/home/a/" + kSaveUtf8 + "/x.dat"},
+        {os::NameCharset::ShiftJis, kHyouSjis + "\\b", kHyouUtf8 + "/b"}, // the trail 0x5C is no separator
+        {os::NameCharset::ShiftJis, "\\a\\" + kSaveUtf8, ""},             // UTF-8 is no Shift_JIS name
+        {os::NameCharset::ShiftJis, "a\\\xFF", ""},
+        {os::NameCharset::ShiftJis, "a\\\x83", ""},                       // a lead byte cut off
+        {os::NameCharset::Utf8, "\\a\\" + kSaveUtf8, "/a/" + kSaveUtf8},
+        {os::NameCharset::Utf8, kHan + "\\b", kHan + "/b"},
+        {os::NameCharset::Utf8, "\\a\\" + kSaveSjis, ""},                 // Shift_JIS is no UTF-8 name
+        {os::NameCharset::Utf8, "\xE3\x82", ""},
+        {os::NameCharset::Utf8, "\xED\xA0\x80", ""},                      // a surrogate
+        {os::NameCharset::ShiftJis, "plain\\name.txt", "plain/name.txt"},
+        {os::NameCharset::Utf8, "plain\\name.txt", "plain/name.txt"},
+    };
+    for (const Case& c : cases) {
+        os::SetNameCharset(c.charset);
+        EXPECT_EQ(os::NativePathOf(c.engine), c.native) << ::testing::PrintToString(c.engine);
+        EXPECT_EQ(os::IsConvertibleName(c.engine), !c.native.empty()) << ::testing::PrintToString(c.engine);
+        if (!c.native.empty()) {
+            // Both ways: what the system lists is what the engine names.
+            EXPECT_EQ(os::EnginePathOf(c.native), c.engine) << ::testing::PrintToString(c.native);
+        }
+    }
+    EXPECT_TRUE(os::IsConvertibleName(""));
 }
 
-TEST(OsPathTest, FileNamesCountAsUtf8OnlyWhenWellFormed)
+TEST_F(OsNameTest, FileNamesCountAsUtf8OnlyWhenWellFormed)
 {
     // The limits of the UTF-8 definition, on both sides of each: the shortest form only, no
     // surrogates, nothing above U+10FFFF, no sequence cut short or broken.
@@ -98,13 +128,38 @@ TEST(OsPathTest, FileNamesCountAsUtf8OnlyWhenWellFormed)
         {"\xE3\x81", false},             {"\xE3\x81\x41", false},         // cut short; broken
         {"a\xE3\x81\x82" "b", true},     {"\xE3\x81\x82\xC0", false},     // text around; a bad lead last
     };
+    os::SetNameCharset(os::NameCharset::Utf8);
     for (const auto& [text, wellFormed] : cases) {
         EXPECT_EQ(taliven::os::IsWellFormedUtf8(text), wellFormed) << ::testing::PrintToString(std::string(text));
-        // A well-formed name reaches the file system unchanged; any other is read as Shift_JIS.
-        if (wellFormed) {
-            EXPECT_EQ(os::NativePathOf(text), text);
-        }
+        // A UTF-8 game's name reaches the file system unchanged, or not at all.
+        EXPECT_EQ(os::NativePathOf(text), wellFormed ? std::string(text) : std::string())
+            << ::testing::PrintToString(std::string(text));
     }
+}
+
+TEST_F(OsNameTest, SystemFoldersTheCharsetCannotHoldKeepTheirBytes)
+{
+    // CP932 writes the yen sign as 0x5C, which reads back as a backslash: no code both ways.
+    for (const std::string& folder : {"/k/" + kHan, std::string("/k/\xC2\xA5")}) {
+        const std::string engine = os::EnginePathOf(folder + "/taliven");
+        std::string withBackslashes = folder + "/taliven";
+        std::replace(withBackslashes.begin(), withBackslashes.end(), '/', '\\');
+        ASSERT_EQ(engine, withBackslashes);
+        EXPECT_EQ(os::SystemBytesLength(engine), engine.size());
+        // The folder, and names of the game's charset below it, reach the system again.
+        const std::string gameFolder = engine.substr(0, engine.rfind('\\'));
+        EXPECT_EQ(os::NativePathOf(gameFolder), folder);
+        EXPECT_EQ(os::SystemBytesLength(gameFolder + "\\" + kSaveSjis), gameFolder.size());
+        EXPECT_EQ(os::NativePathOf(gameFolder + "\\" + kSaveSjis + "\\" + kHyouSjis), folder + "/" + kSaveUtf8 + "/" + kHyouUtf8);
+        EXPECT_EQ(os::NativePathOf(gameFolder + "\\\xFF"), "");
+    }
+    // Only whole components count: a sibling whose name merely begins the same is the game's text.
+    EXPECT_EQ(os::SystemBytesLength("\\k\\" + kHan + "x"), 2u);
+    EXPECT_EQ(os::SystemBytesLength("relative\\" + kHan), 0u);
+    // Shown in the charset as far as it goes.
+    EXPECT_EQ(os::ShownPathOf("\\k\\" + kHan + "\\" + kSaveSjis), "\\k\\?\\" + kSaveSjis);
+    const std::string mixed = os::EnginePathOf("/k/\xE6\x97\xA5" + kHan); // "日한"
+    EXPECT_EQ(os::ShownPathOf(mixed), "\\k\\\x93\xFA?");
 }
 
 TEST(OsPathTest, ExecutablePathNamesThisTestBinary)
@@ -203,6 +258,8 @@ TEST(OsLibraryTest, LoadsAndFindsExports)
     EXPECT_EQ(os::FindLibrarySymbol(library, "Missing"), nullptr);
     os::FreeLibrary(library);
     EXPECT_EQ(os::LoadLibrary(os::EnginePathOf(TALIVEN_TEST_PLUGIN_DIR "/absent.so")), nullptr);
+    // A name that does not convert loads nothing: above all not the program itself.
+    EXPECT_EQ(os::LoadLibrary("plugin\xFF.so"), nullptr);
     EXPECT_EQ(os::FindLibrarySymbol(nullptr, "Echo"), nullptr);
     os::FreeLibrary(nullptr);
 }

@@ -1,5 +1,6 @@
 #include "tests/script/TalivenFixture.h"
 
+#include "babel/babel.h"
 #include "base/CSerializer.h"
 #include "script/CSaveFile.h"
 #include "text/CTextRenderer.h"
@@ -105,6 +106,16 @@ TEST_F(SaveData, NamesStayInsideTheSaveFolder) {
   EXPECT_FALSE(T().saveData->Save("one/two\\slot.dat", false));
   EXPECT_TRUE(std::filesystem::exists(saveFolder / "one" / "two" / "slot.dat"));
   EXPECT_EQ(T().saveData->Load("one/two/slot.dat"), 0);
+}
+
+TEST_F(SaveData, AShiftJisSaveFolderEndingInTheByte0x5CIsJoinedAsAFolder) {
+  // "表" and "ソ" end in 0x5C, the backslash code, in Shift_JIS.
+  settings.SetString("SaveDataPath", os::EnginePathOf(saveFolder.string()) + "\\" + babel::utf8_to_sjis("表"));
+  EXPECT_EQ(CSaveFile::PathInSaveFolder("a"), settings.GetString("SaveDataPath") + "\\a");
+  const std::string name = babel::utf8_to_sjis("ソ/ソ.dat");
+  EXPECT_FALSE(T().saveData->Save(name, false));
+  EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"表", "表/ソ", "表/ソ/ソ.dat"}));
+  EXPECT_EQ(T().saveData->Load(name), 0);
 }
 
 TEST_F(SaveData, AFailedWriteKeepsTheOldFileAndIsReported) {

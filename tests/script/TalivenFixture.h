@@ -10,6 +10,7 @@
 #include "app/CGameWindow.h"
 #include "app/CInput.h"
 #include "base/CDynamicVariables.h"
+#include "base/CFileName.h"
 #include "platform/audio/Audio.h"
 #include "platform/os/OsServices.h"
 #include "platform/window/FakeWindowDriver.h"
@@ -46,6 +47,8 @@ class TalivenTest : public ::testing::Test {
     window.Destroy();
     CDynamicVariables::DestroyInstance();
     ShutdownWindowSystem();
+    // A UTF-8 game's boot made file names UTF-8; the next test starts as the engine does.
+    CFileName::SetNameCharsetKind(CharsetKind_ShiftJis);
   }
 
   // Builds and boots; true when the boot failed.

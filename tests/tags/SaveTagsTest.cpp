@@ -1,5 +1,9 @@
 #include "tests/script/TalivenFixture.h"
 
+#include "babel/babel.h"
+
+#include <set>
+
 namespace taliven::testing {
 namespace {
 
@@ -63,6 +67,65 @@ TEST_F(SaveTags, FileCopiesIntoNewFoldersAndDeletes) {
   EXPECT_FALSE(std::filesystem::exists(stem + ".out"));
   EXPECT_NE(TakeLog().find("main.iet(1): "), std::string::npos);
   std::filesystem::remove_all(stem);
+}
+
+// Names of the game's charset, from UTF-8 text.
+std::string GameText(const std::string& charset, const std::string& utf8) {
+  return charset == "utf-8" ? utf8 : babel::utf8_to_sjis(utf8);
+}
+
+// What the folder holds besides the system data that every stop writes.
+std::set<std::string> NamesIn(const std::filesystem::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    names.insert(std::filesystem::relative(entry.path(), folder).string());
+  }
+  names.erase("saveg.dat");
+  names.erase("system.dat");
+  return names;
+}
+
+TEST_F(SaveTags, JapaneseSaveNamesRoundTripInBothCharsets) {
+  // "表" and "ソ" end in the byte 0x5C in Shift_JIS.
+  for (const std::string charset : {"Shift_JIS", "utf-8"}) {
+    SCOPED_TRACE(charset);
+    settings.SetString("ini.Charset", charset);
+    Run(GameText(charset, "[save file=セーブ/表ソ.sav][var name=t.e system=file_exist file=セーブ/表ソ.sav save=1]"
+                          "[var name=t.u system=file_update_time file=セーブ/表ソ.sav noexist=none]"),
+        1);
+    EXPECT_EQ(TakeLog(), "");
+    // On disk the name is UTF-8, as the file manager shows it, and there is no other.
+    EXPECT_EQ(NamesIn(saveFolder), (std::set<std::string>{"セーブ", "セーブ/表ソ.sav"}));
+    EXPECT_EQ(Var("t.e"), "1");
+    EXPECT_NE(Var("t.u"), "none");
+    EXPECT_EQ(T().saveData->Load(GameText(charset, "セーブ/表ソ.sav")), 0);
+    std::filesystem::remove_all(saveFolder);
+    std::filesystem::create_directories(saveFolder);
+  }
+}
+
+TEST_F(SaveTags, NamesThatDoNotConvertAreRefusedAndNothingIsWritten) {
+  // A lone lead byte is no Shift_JIS; 0xFF is no UTF-8.
+  for (const auto& [charset, bad] : {std::pair<std::string, std::string>{"Shift_JIS", "a\x81.sav"},
+                                     std::pair<std::string, std::string>{"utf-8", "a\xFF.sav"}}) {
+    SCOPED_TRACE(charset);
+    settings.SetString("ini.Charset", charset);
+    Run("[save file=\"" + bad + "\"]\n[load file=\"" + bad + "\"]\n[savess file=\"" + bad +
+            "\"]\n[file command=copy src=system.ini dst=\"" + bad + "\"]\n[var name=t.e system=file_exist file=\"" +
+            bad + "\" save=1]",
+        1);
+    std::string expected;
+    const std::pair<const char*, const char*> refused[] = {
+        {"save", "file"}, {"load", "file"}, {"savess", "file"}, {"file", "dst"}, {"var", "file"}};
+    int line = 1;
+    for (const auto& [tag, attribute] : refused) {
+      expected += Message("%s(%d): [%s %s=\"%s\"] ファイル名をシステムの文字コードに変換できません。", "main.iet", line++, tag,
+                          attribute, bad.c_str());
+    }
+    EXPECT_EQ(TakeLog(), expected);
+    EXPECT_EQ(Var("t.e"), "0");
+    EXPECT_TRUE(NamesIn(saveFolder).empty());
+  }
 }
 
 }  // namespace

@@ -67,6 +67,30 @@ TEST_F(VarScene, MessageTagsListTheCurrentPageInTheFormTheTagTagRunsAgain)
     EXPECT_EQ(T().saveData->messageRecords.at("").back().attributes.at("data"), "a,b");
 }
 
+// The same in a UTF-8 game, whose text the listed tags and fonts are in.
+class Utf8VarScene : public VarScene {
+protected:
+    void SetUp() override
+    {
+        settings.SetString("ini.Charset", "utf-8");
+        VarScene::SetUp();
+    }
+};
+
+TEST_F(Utf8VarScene, ListedTagsRunAgainAndFontsNameTheFaceInUtf8)
+{
+    // "あ" ends in 0x82, a Shift_JIS lead byte, just before the escaped comma.
+    Run("print", {{"data", "あ,い"}});
+    Query("get_message_tags", {{"id", ""}, {"name", "m"}, {"allfont", "1"}});
+    ASSERT_EQ(Items("m").size(), 2u);
+    EXPECT_NE(Get("m.0").find(",face,ＭＳ ゴシック,rubyface,ＭＳ ゴシック,"), std::string::npos) << Get("m.0");
+    EXPECT_EQ(Get("m.1"), "print,data,あ\\,い");
+    Run("tag", {{"data", Get("m.1")}});
+    EXPECT_EQ(TakeLog(), "");
+    EXPECT_EQ(T().saveData->messageRecords.at("").back().attributes.at("data"), "あ,い");
+    EXPECT_EQ(T().stage->GetMessageRenderer().GetProperty().face, "ＭＳ ゴシック");
+}
+
 TEST_F(VarScene, MessageLayerSizeGrowsWithTheText)
 {
     Query("get_message_layer_width", {{"name", "w0"}});

@@ -48,6 +48,15 @@ TEST(FontPropertyTest, DefaultTextFormByteForByte)
     EXPECT_EQ(CFontProperty().ToString(), expected);
 }
 
+TEST(FontPropertyTest, DefaultFacesAreInTheGamesCharset)
+{
+    const CFontProperty utf8{CTextProperty(CharsetKind_Utf8)};
+    EXPECT_EQ(utf8.GetProperty().face, "ＭＳ ゴシック");
+    EXPECT_EQ(utf8.GetProperty().rubyFace, "ＭＳ ゴシック");
+    EXPECT_NE(utf8.ToString().find(",face,ＭＳ ゴシック,rubyface,ＭＳ ゴシック,"), std::string::npos);
+    EXPECT_EQ(CTextProperty(CharsetKind_ShiftJis).face, kSjisFace);
+}
+
 TEST(FontPropertyTest, TextFormOfSetValues)
 {
     CFontProperty property;

@@ -17,7 +17,7 @@ CDsVideo::~CDsVideo()
 bool CDsVideo::Play(const std::string& name)
 {
     Close();
-    // Names are looked up as Windows would: without regard to letter case, Shift_JIS first.
+    // Names are looked up as Windows would: without regard to letter case.
     const std::string path = os::ResolveFileName(name);
     if (path.empty()) {
         return true;
