@@ -231,13 +231,16 @@ void CStage::OnResize()
 {
     ++resizeCount;
     if (std::shared_ptr<CDxRenderer> device = DeviceRendererOf(*renderer)) {
+        const int oldWidth = device->GetWidth(), oldHeight = device->GetHeight();
         device->ResetDisplay(window->GetHandle());
         if (transitionMode != TRANSITION_NONE) {
             screenDirty = true;
         }
         // A window system may give the device's window buffer its new size only at the swap after
         // the resize (Mesa's on X does): the frame after that one is the first shown whole.
-        clearFrames = std::max(clearFrames, 2);
+        if (device->GetWidth() != oldWidth || device->GetHeight() != oldHeight) {
+            clearFrames = std::max(clearFrames, 2);
+        }
     }
     UpdateScreenFit();
     video->Layout();
