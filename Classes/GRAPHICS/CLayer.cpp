@@ -240,6 +240,7 @@ void CLayer::CopyLayer(CLayer& copy) const
     copy.inverseWorld = inverseWorld;
     copy.cachedSurface = cachedSurface;
     copy.sampling = sampling;
+    copy.plannedWorld = plannedWorld;
     copy.cachedRect = cachedRect;
     copy.transformChanged = transformChanged;
     copy.renderPending = renderPending;
@@ -452,8 +453,10 @@ bool CLayer::PlanRender(const CMatrix2D& world, int dirty, bool smooth, CSamplin
     const int w = hasClip ? clip.GetWidth() : image->GetWidth();
     const int h = hasClip ? clip.GetHeight() : image->GetHeight();
 
-    const float cornerX[4] = {0.5f, w - 0.5f, 0.5f, w - 0.5f};
-    const float cornerY[4] = {0.5f, 0.5f, h - 0.5f, h - 0.5f};
+    // The picture covers the target pixels whose centres it contains, so pictures placed edge to
+    // edge leave no seam and none overlaps the next, at any scale.
+    const float cornerX[4] = {0.0f, static_cast<float>(w), 0.0f, static_cast<float>(w)};
+    const float cornerY[4] = {0.0f, 0.0f, static_cast<float>(h), static_cast<float>(h)};
     float minX = 0.0f, minY = 0.0f, maxX = 0.0f, maxY = 0.0f;
     for (int i = 0; i < 4; ++i) {
         float x = 0.0f;
@@ -464,12 +467,17 @@ bool CLayer::PlanRender(const CMatrix2D& world, int dirty, bool smooth, CSamplin
         maxX = i == 0 ? x : std::max(maxX, x);
         maxY = i == 0 ? y : std::max(maxY, y);
     }
-    // Floor, not truncation: a layer left of or above the origin keeps its place to the pixel.
-    cachedRect = CRect(ClampToInt(std::floor(minX)), ClampToInt(std::floor(minY)), ClampToInt(std::floor(maxX)),
-                       ClampToInt(std::floor(maxY)), false);
+    // Pixel x is covered when min <= x + 0.5 < max.
+    auto firstCovered = [](float edge) { return ClampToInt(std::ceil(edge - 0.5f)); };
+    cachedRect = CRect(firstCovered(minX), firstCovered(minY), firstCovered(maxX) - 1, firstCovered(maxY) - 1, false);
     transformChanged = false;
 
-    if (!renderPending && !contentDirty) {
+    if (cachedRect.GetWidth() <= 0 || cachedRect.GetHeight() <= 0) {
+        // Thinner than a pixel here: nothing to show until it grows.
+        renderPending = true;
+        return false;
+    }
+    if (!renderPending && !contentDirty && !MovedByFraction(world)) {
         return false;
     }
     renderPending = false;
@@ -483,6 +491,7 @@ bool CLayer::PlanRender(const CMatrix2D& world, int dirty, bool smooth, CSamplin
     if (!linear) {
         plan.valid = true;
         plan.direct = true;
+        plannedWorld = world;
         return true;
     }
 
@@ -495,8 +504,6 @@ bool CLayer::PlanRender(const CMatrix2D& world, int dirty, bool smooth, CSamplin
         renderPending = true;
         return false;
     }
-    minX = std::max(minX, 0.0f);
-    minY = std::max(minY, 0.0f);
     if (cachedRect.GetLeft() < 0) {
         cachedRect.SetLeft(0);
         renderPending = true;
@@ -519,9 +526,11 @@ bool CLayer::PlanRender(const CMatrix2D& world, int dirty, bool smooth, CSamplin
     if (hasClip) {
         source = {clip.GetLeft(), clip.GetTop(), clip.GetRight(), clip.GetBottom()};
     }
+    // Each cache pixel samples the image under its centre.
     float uStart = 0.0f;
     float vStart = 0.0f;
-    inverseWorld.TransformPoint(minX, minY, uStart, vStart);
+    inverseWorld.TransformPoint(static_cast<float>(cachedRect.GetLeft()) + 0.5f,
+                                static_cast<float>(cachedRect.GetTop()) + 0.5f, uStart, vStart);
     if (hasClip) {
         uStart += static_cast<float>(clip.GetLeft());
         vStart += static_cast<float>(clip.GetTop());
@@ -541,15 +550,34 @@ bool CLayer::PlanRender(const CMatrix2D& world, int dirty, bool smooth, CSamplin
     plan.bottom = std::min(source.bottom, image->GetHeight() - 1);
     plan.smooth = smooth;
     plan.masked = mask != nullptr;
+    plannedWorld = world;
     return true;
+}
+
+bool CLayer::MovedByFraction(const CMatrix2D& world) const
+{
+    // A direct cache is placed to the pixel whatever the move; a sampled one shows the picture at
+    // the sub-pixel place it was sampled for.
+    if (!sampling.valid || sampling.direct) {
+        return false;
+    }
+    const float dx = world.tx - plannedWorld.tx;
+    const float dy = world.ty - plannedWorld.ty;
+    return world.a != plannedWorld.a || world.b != plannedWorld.b || world.c != plannedWorld.c ||
+           world.d != plannedWorld.d || dx != std::floor(dx) || dy != std::floor(dy) ||
+           cachedRect.GetWidth() != sampling.width || cachedRect.GetHeight() != sampling.height;
 }
 
 void CLayer::Render(const CMatrix2D& world, int dirty, bool smooth)
 {
     CSampling plan;
-    if (!PlanRender(world, dirty, smooth, plan)) {
-        return;
+    if (PlanRender(world, dirty, smooth, plan)) {
+        RenderPlan(plan);
     }
+}
+
+void CLayer::RenderPlan(const CSampling& plan)
+{
     sampling = plan;
     if (plan.direct) {
         cachedSurface = image;
@@ -614,6 +642,15 @@ void CLayer::Render(const CMatrix2D& world, int dirty, bool smooth)
     image->Unlock();
 }
 
+CBlitRect CLayer::PlaceCache(const ISurface& target, int cacheWidth, int cacheHeight) const
+{
+    // Never more than the cache holds, whatever rectangle the last placement computed.
+    const int width = std::min(cachedRect.GetWidth(), cacheWidth);
+    const int height = std::min(cachedRect.GetHeight(), cacheHeight);
+    return CBlitRect(CRect(cachedRect.GetLeft(), cachedRect.GetTop(), width, height, true),
+                     CRect(0, 0, target.GetWidth(), target.GetHeight(), true));
+}
+
 void CLayer::OnDraw(const CMatrix2D& world, float alpha, int dirty)
 {
     if (!image) {
@@ -624,11 +661,7 @@ void CLayer::OnDraw(const CMatrix2D& world, float alpha, int dirty)
     if (!target || !cachedSurface) {
         return;
     }
-    // Never more than the cache holds, whatever rectangle the last placement computed.
-    const int width = std::min(cachedRect.GetWidth(), cachedSurface->GetWidth());
-    const int height = std::min(cachedRect.GetHeight(), cachedSurface->GetHeight());
-    const CBlitRect rect(CRect(cachedRect.GetLeft(), cachedRect.GetTop(), width, height, true),
-                         CRect(0, 0, target->GetWidth(), target->GetHeight(), true));
+    const CBlitRect rect = PlaceCache(*target, cachedSurface->GetWidth(), cachedSurface->GetHeight());
     if (!rect.valid) {
         return;
     }

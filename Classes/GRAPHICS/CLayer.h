@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "GRAPHICS/CBlitRect.h"
 #include "GRAPHICS/CDisplayObject.h"
 #include "GRAPHICS/IGraphicRenderer.h"
 #include "GRAPHICS/ILayer.h"
@@ -12,10 +13,11 @@ namespace taliven {
 class CInput;
 
 // The software image layer. Each draw pass renders the transformed image into a cached surface
-// placed at an integer rectangle of the renderer's render target (a pure move only re-places it;
-// an untransformed, unclipped, unmasked image is its own cache) and blends that cache into the
-// target with the function of the layer mode. Mouse state comes from the input singleton present
-// when the layer is made; without one the layer is never under the mouse.
+// placed at an integer rectangle of the renderer's render target (a move by whole pixels only
+// re-places it; an untransformed, unclipped, unmasked image is its own cache) and blends that cache
+// into the target with the function of the layer mode. The picture covers the target pixels whose
+// centres it contains, and each samples the image under its centre. Mouse state comes from the
+// input singleton present when the layer is made; without one the layer is never under the mouse.
 class CLayer : public ILayer, public CDisplayObject {
 public:
     // How the cached picture was made: cache pixel (x, y) is the image at ((u + x*dudx + y*dudy) >> 16,
@@ -74,6 +76,13 @@ protected:
     // Places the picture for the world matrix (the cached rectangle, the pending mark) and answers
     // true, with how to sample it, when the cache must be made again.
     bool PlanRender(const CMatrix2D& world, int dirty, bool smooth, CSampling& plan);
+    // The cached rectangle, for a cache of the given size, clipped to the target.
+    CBlitRect PlaceCache(const ISurface& target, int cacheWidth, int cacheHeight) const;
+    // Makes the cached surface as the plan says.
+    void RenderPlan(const CSampling& plan);
+    // Whether the last sampled cache no longer fits the world matrix after a move: a move by a
+    // fraction of a pixel, or one that changes how many pixels the picture covers.
+    bool MovedByFraction(const CMatrix2D& world) const;
     // Every field into copy, which keeps its own renderer.
     void CopyLayer(CLayer& copy) const;
     // The opacity a draw blends with: the alpha rounded and kept to 0-255.
@@ -96,6 +105,8 @@ protected:
     CMatrix2D inverseWorld;
     std::shared_ptr<ISurface> cachedSurface;
     CSampling sampling;
+    // The world matrix the sampling was planned for.
+    CMatrix2D plannedWorld;
     CRect cachedRect;
     bool transformChanged = false;
     bool renderPending = false;

@@ -231,9 +231,15 @@ void CStage::OnResize()
 {
     ++resizeCount;
     if (std::shared_ptr<CDxRenderer> device = DeviceRendererOf(*renderer)) {
+        const int oldWidth = device->GetWidth(), oldHeight = device->GetHeight();
         device->ResetDisplay(window->GetHandle());
         if (transitionMode != TRANSITION_NONE) {
             screenDirty = true;
+        }
+        // A window system may give the device's window buffer its new size only at the swap after
+        // the resize (Mesa's on X does): the frame after that one is the first shown whole.
+        if (device->GetWidth() != oldWidth || device->GetHeight() != oldHeight) {
+            clearFrames = std::max(clearFrames, 2);
         }
     }
     UpdateScreenFit();
@@ -291,12 +297,12 @@ void CStage::Render()
     }
     ++renderCount;
     renderer->RenderStart();
-    if (clearFrames > 0) {
-        renderer->Clear();
-        --clearFrames;
-    } else if (rootLayer->GetShownChildren().empty()) {
+    // A frame shows the scene alone: where it draws over nothing, or blends over what is there,
+    // the frame before must not show through.
+    if (clearFrames > 0 || !SceneCoversScreen()) {
         renderer->Clear();
     }
+    clearFrames = std::max(clearFrames - 1, 0);
     rootLayer->Draw(screenMatrix, 255.0f);
     if (transitionMode != TRANSITION_NONE) {
         DrawTransition();
@@ -309,6 +315,35 @@ void CStage::Render()
     leadingBar->Draw(identityMatrix, 255.0f);
     trailingBar->Draw(identityMatrix, 255.0f);
     renderer->RenderEnd();
+}
+
+bool CStage::SceneCoversScreen() const
+{
+    // The first picture drawn hides every pixel when it is opaque, shown as it is over the whole
+    // screen: the window pixels outside the screen are the bars' (or, with side cut, none).
+    auto asItIs = [](const IDisplayObject& object) {
+        return object.GetVisible() && object.GetAlpha() >= 255 && object.GetXScale() == 0x10000 &&
+               object.GetYScale() == 0x10000 && object.GetRotate() == 0 && !object.GetReverseX() &&
+               !object.GetReverseY() && object.GetLayerMode() == IDisplayObject::LAYERMODE_NORMAL;
+    };
+    if (!asItIs(*rootLayer) || rootLayer->GetLeft() != 0 || rootLayer->GetTop() != 0) {
+        return false;
+    }
+    const CTalivenLayer::ChildMap& children = rootLayer->GetShownChildren();
+    if (children.empty()) {
+        return false;
+    }
+    const auto* first = dynamic_cast<const CProgressiveLayerSet*>(children.begin()->second.get());
+    const ILayer* layer = first ? first->GetShownLayer() : nullptr;
+    if (!layer || !asItIs(*layer) || layer->GetMaskSurface()) {
+        return false;
+    }
+    const CRect& clip = layer->GetClip();
+    const std::shared_ptr<ISurface> image = layer->GetSurface();
+    const bool clipped = clip.GetWidth() != 0 && clip.GetHeight() != 0;
+    return image && image->GetPixelBits() == ISurface::PIXEL_BITS_24 && !clipped && layer->GetLeft() <= 0 &&
+           layer->GetTop() <= 0 && layer->GetLeft() + image->GetWidth() >= width &&
+           layer->GetTop() + image->GetHeight() >= height;
 }
 
 void CStage::DrawTransition()

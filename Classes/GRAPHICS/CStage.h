@@ -136,6 +136,8 @@ public:
 private:
     // Whether this frame must be drawn; forgets the changes it saw.
     bool TakeFrameChanged();
+    // Whether the scene's first picture hides the whole screen, so that a frame needs no clear.
+    bool SceneCoversScreen() const;
     void StopAllMessageLayerTweens();
     // Ends the named layer's tweens with `end` (FinishTween or StopTween); false when it has none.
     bool EndMessageLayerTweens(const std::string& name, void (*end)(unsigned));

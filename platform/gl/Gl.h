@@ -29,6 +29,8 @@
 // - The device owns its context, never the engine's pixels. Start-up thread only; each call makes
 //   its device's context current first.
 // - Results carry a name and a description for the log (`ResultName`, `ResultDescription`).
+// - `GetMaxTextureSize` is the largest width and height a texture may have; TALIVEN_GL_MAX_TEXTURE_SIZE=n
+//   in the environment (a positive number) lowers it to n where the context allows more.
 // - TALIVEN_GL_DEBUG=1 in the environment writes the device chosen (or why none was) and the errors
 //   of a debug context to standard error.
 #include <cstdint>

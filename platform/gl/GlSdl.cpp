@@ -1,6 +1,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,6 +49,16 @@ bool IsSet(const char* name)
 {
     const char* value = std::getenv(name);
     return value && std::strcmp(value, "1") == 0;
+}
+
+// TALIVEN_GL_MAX_TEXTURE_SIZE=n, a positive number: the texture limit the device keeps to when it
+// is below the context's, so that small pictures reach what only pictures over the limit reach.
+int LoweredTextureLimit()
+{
+    const char* value = std::getenv("TALIVEN_GL_MAX_TEXTURE_SIZE");
+    char* end = nullptr;
+    const long limit = value ? std::strtol(value, &end, 10) : 0;
+    return value && *end == '\0' && limit > 0 && limit <= INT_MAX ? static_cast<int>(limit) : INT_MAX;
 }
 
 // TALIVEN_GL_DEBUG=1: the device chosen, or why none was, and the debug context's errors go to
@@ -205,6 +216,7 @@ Result SdlDevice::Open()
     if (!fetch && !f.TextureBarrier)
         return Result::kMissingFeature;
     f.GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
+    maxTextureSize = std::min(maxTextureSize, LoweredTextureLimit());
     if (debug && f.DebugMessageCallback) {
         f.Enable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
         f.DebugMessageCallback(OnDebugMessage, this);

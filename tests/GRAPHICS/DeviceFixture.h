@@ -86,6 +86,14 @@ inline std::string FirstDifference(const std::vector<unsigned char>& want, const
     return "";
 }
 
+// While it lives, devices made keep their textures to `limit` pixels wide and high.
+struct LoweredTextureLimit {
+    explicit LoweredTextureLimit(int limit) { setenv("TALIVEN_GL_MAX_TEXTURE_SIZE", std::to_string(limit).c_str(), 1); }
+    ~LoweredTextureLimit() { unsetenv("TALIVEN_GL_MAX_TEXTURE_SIZE"); }
+    LoweredTextureLimit(const LoweredTextureLimit&) = delete;
+    LoweredTextureLimit& operator=(const LoweredTextureLimit&) = delete;
+};
+
 class DeviceTest : public ::testing::Test {
 protected:
     void SetUp() override

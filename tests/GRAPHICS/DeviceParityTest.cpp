@@ -12,7 +12,7 @@ constexpr int kTargetWidth = 96, kTargetHeight = 64;
 constexpr int kImageWidth = 40, kImageHeight = 30;
 constexpr int kKey = 0x336699;
 
-enum Transform { kIdentity, kTranslate, kScale, kRotate, kMirror };
+enum Transform { kIdentity, kTranslate, kScale, kRotate, kMirror, kScroll };
 
 void Background(int x, int y, unsigned char* p)
 {
@@ -46,12 +46,12 @@ void MaskPattern(int x, int y, unsigned char* p)
     *p = static_cast<unsigned char>(x * 255 / (kImageWidth - 1) ^ (y * 9));
 }
 
-void Apply(ILayer& layer, Transform transform, int mode, int opacity)
+void Apply(ILayer& layer, int width, int height, Transform transform, int mode, int opacity)
 {
     layer.SetLeft(28);
     layer.SetTop(17);
-    layer.SetAnchorX(kImageWidth / 2);
-    layer.SetAnchorY(kImageHeight / 2);
+    layer.SetAnchorX(width / 2);
+    layer.SetAnchorY(height / 2);
     layer.SetLayerMode(mode);
     layer.SetAlpha(opacity);
     switch (transform) {
@@ -67,30 +67,28 @@ void Apply(ILayer& layer, Transform transform, int mode, int opacity)
         break;
     case kRotate: layer.SetRotate(30); break;
     case kMirror: layer.SetReverseX(true); break;
+    case kScroll:
+        // The far end of the picture, partly past the right and lower edges.
+        layer.SetLeft(kTargetWidth + 10 - width);
+        layer.SetTop(kTargetHeight + 5 - height);
+        break;
     }
 }
 
-using Case = std::tuple<int, ISurface::PIXEL_BITS, bool>;
-
-class DeviceParity : public DeviceTest, public ::testing::WithParamInterface<Case> {
+class LayerParity : public DeviceTest {
 protected:
-    void SetUp() override
-    {
-        framebufferFetch = std::get<2>(GetParam());
-        DeviceTest::SetUp();
-    }
-
     // One draw of both layers, then a move and a second draw (both keep the picture they sampled
     // and only place it anew); the targets must hold the same bytes.
-    void Compare(int mode, ISurface::PIXEL_BITS bits, int opacity, bool masked, Transform transform)
+    void Compare(int mode, ISurface::PIXEL_BITS bits, int opacity, bool masked, Transform transform,
+                 int imageWidth = kImageWidth, int imageHeight = kImageHeight)
     {
         const unsigned seed = static_cast<unsigned>(mode * 31 + bits * 7 + opacity + (masked ? 1000 : 0) + transform * 17);
         auto softTarget = SoftwareSurface(kTargetWidth, kTargetHeight, ISurface::PIXEL_BITS_32);
-        auto softImage = SoftwareSurface(kImageWidth, kImageHeight, bits);
+        auto softImage = SoftwareSurface(imageWidth, imageHeight, bits);
         Paint(*softTarget, Background);
         Paint(*softImage, Picture(seed));
         auto devTarget = DeviceSurface(kTargetWidth, kTargetHeight, ISurface::PIXEL_BITS_32, 1);
-        auto devImage = DeviceSurface(kImageWidth, kImageHeight, bits);
+        auto devImage = DeviceSurface(imageWidth, imageHeight, bits);
         Paint(*devTarget, Background);
         Paint(*devImage, Picture(seed));
 
@@ -101,8 +99,8 @@ protected:
         soft.SetColorKey(kKey);
         dev.SetColorKey(kKey);
         if (masked) {
-            auto softMask = SoftwareSurface(kImageWidth, kImageHeight, ISurface::PIXEL_BITS_8);
-            auto devMask = DeviceSurface(kImageWidth, kImageHeight, ISurface::PIXEL_BITS_8);
+            auto softMask = SoftwareSurface(imageWidth, imageHeight, ISurface::PIXEL_BITS_8);
+            auto devMask = DeviceSurface(imageWidth, imageHeight, ISurface::PIXEL_BITS_8);
             Paint(*softMask, MaskPattern);
             Paint(*devMask, MaskPattern);
             soft.SetMaskSurface(softMask);
@@ -110,8 +108,8 @@ protected:
             ASSERT_EQ(soft.GetMaskSurface(), softMask);
             ASSERT_EQ(dev.GetMaskSurface(), devMask);
         }
-        Apply(soft, transform, mode, opacity);
-        Apply(dev, transform, mode, opacity);
+        Apply(soft, imageWidth, imageHeight, transform, mode, opacity);
+        Apply(dev, imageWidth, imageHeight, transform, mode, opacity);
 
         software->SetRenderTarget(softTarget.get());
         device->SetRenderTarget(devTarget.get());
@@ -124,6 +122,17 @@ protected:
         dev.Draw(identity, 255.0f);
         const std::vector<unsigned char> want = BytesOf(*softTarget);
         EXPECT_EQ(FirstDifference(want, BytesOf(*devTarget), kTargetWidth), "");
+    }
+};
+
+using Case = std::tuple<int, ISurface::PIXEL_BITS, bool>;
+
+class DeviceParity : public LayerParity, public ::testing::WithParamInterface<Case> {
+protected:
+    void SetUp() override
+    {
+        framebufferFetch = std::get<2>(GetParam());
+        LayerParity::SetUp();
     }
 };
 
@@ -152,6 +161,33 @@ INSTANTIATE_TEST_SUITE_P(Table, DeviceParity,
                                             ::testing::Values(ISurface::PIXEL_BITS_24, ISurface::PIXEL_BITS_32),
                                             ::testing::Bool()),
                          CaseName);
+
+// A device whose textures may be at most 128 pixels wide and high.
+class OversizedParity : public LayerParity {
+protected:
+    LoweredTextureLimit limit{128};
+};
+
+TEST_F(OversizedParity, PicturesLargerThanATextureDrawTheBytesOfTheSoftwareLayer)
+{
+    ASSERT_EQ(device->GetDevice()->GetMaxTextureSize(), 128);
+    const char* transforms[] = {"identity", "translate", "scale", "rotate", "mirror", "scroll"};
+    struct Size {
+        int width, height;
+    };
+    for (const Size size : {Size{300, 30}, Size{40, 200}})
+        for (int mode = 0; mode <= 4; ++mode)
+            for (ISurface::PIXEL_BITS bits : {ISurface::PIXEL_BITS_24, ISurface::PIXEL_BITS_32})
+                for (int opacity : {255, 128})
+                    for (bool masked : {false, true})
+                        for (Transform transform : {kIdentity, kScale, kRotate, kMirror, kScroll}) {
+                            SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height) + ", mode " +
+                                         std::to_string(mode) + (bits == ISurface::PIXEL_BITS_24 ? ", 24" : ", 32") +
+                                         ", opacity " + std::to_string(opacity) + (masked ? ", masked, " : ", ") +
+                                         transforms[transform]);
+                            Compare(mode, bits, opacity, masked, transform, size.width, size.height);
+                        }
+}
 
 } // namespace
 } // namespace taliven::testing

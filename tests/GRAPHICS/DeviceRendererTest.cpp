@@ -362,8 +362,9 @@ TEST_F(FakeDeviceTest, AlphaBeyond255DrawsAsOpaqueAndATurnedMirroredLayerIsDrawn
 
 TEST_F(FakeDeviceTest, FailuresAreRecordedAndLeaveNoTexture)
 {
+    // A render target must be one texture.
     auto big = std::make_shared<CDxSurface>(renderer);
-    EXPECT_TRUE(big->Init(fake->GetMaxTextureSize() + 1, 4, ISurface::PIXEL_BITS_32, 0));
+    EXPECT_TRUE(big->Init(fake->GetMaxTextureSize() + 1, 4, ISurface::PIXEL_BITS_32, 1));
     EXPECT_EQ(big->GetWidth(), 0);
     EXPECT_NE(big->GetErrorText().find("taliven::CDxSurface::Init() GLR_INVALID_CALL"), std::string::npos);
     fake->textureFailure = gl::Result::kOutOfMemory;
@@ -391,6 +392,39 @@ TEST_F(FakeDeviceTest, FailuresAreRecordedAndLeaveNoTexture)
     refused.RenderStart();
     refused.Clear();
     refused.RenderEnd();
+}
+
+TEST_F(FakeDeviceTest, APictureWiderThanATextureSendsOnlyWhatItShowsOnTheTarget)
+{
+    const int wide = fake->GetMaxTextureSize() + 808;
+    auto picture = Surface(wide, 3, ISurface::PIXEL_BITS_24, 0, Grey);
+    auto soft = SoftSurface(wide, 3, ISurface::PIXEL_BITS_24, Grey);
+    EXPECT_EQ(picture->PrepareTexture(), 0u);
+    CDxLayer dev(renderer);
+    CLayer ref(software);
+    dev.SetSurface(picture);
+    ref.SetSurface(soft);
+    const int textures = fake->TextureCount();
+    // The part on the target goes up (its three rows), and nothing when the same part shows again.
+    struct Case {
+        int left;
+        int rowsSent;
+    };
+    for (const Case& c : {Case{-5000, 3}, Case{-5000, 0}, Case{-wide + 20, 3}}) {
+        SCOPED_TRACE(c.left);
+        dev.SetLeft(c.left);
+        ref.SetLeft(c.left);
+        const int uploaded = fake->uploadedRows;
+        Frame({&dev});
+        EXPECT_EQ(fake->uploadedRows - uploaded, c.rowsSent);
+        softBack->Lock();
+        softBack->Clear();
+        softBack->Unlock();
+        ref.Draw(CMatrix2D(), 255.0f);
+        EXPECT_EQ(FirstDifference(BytesOf(*softBack), Capture(), 32), "");
+    }
+    // One texture of the part shown, none of the picture.
+    EXPECT_EQ(fake->TextureCount(), textures + 1);
 }
 
 TEST_F(FakeDeviceTest, AResizeGivesABlackBackBufferOfTheNewSizeAndLosesNothingElse)

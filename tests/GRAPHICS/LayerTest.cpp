@@ -220,8 +220,9 @@ TEST_F(LayerTest, RotatedRenderSamplesTheTurnedPicture)
 TEST_F(LayerTest, SmoothScaleWeighsFourNeighbours)
 {
     // Each neighbour of the 2 x 2 picture lights one channel, so every channel of a sample shows
-    // one weight: 255 x w >> 8. Scaled 6 times, the samples fall at the fractions 128, 170 and 213
-    // (0.5, 0.5 + 1/6, 0.5 + 2/6) in both directions.
+    // one weight: 255 x w >> 8. Scaled 6 times, the picture covers the pixels 0 to 11 and each
+    // samples it under its centre: pixels 0, 2 and 4 at (0.5 + x) / 6, the fractions 21, 106 and
+    // 191 in both directions.
     auto image = MakeSurface(2, 2, ISurface::PIXEL_BITS_32);
     PutPixel(*image, 0, 0, {255, 0, 0, 0});
     PutPixel(*image, 1, 0, {0, 255, 0, 0});
@@ -232,19 +233,21 @@ TEST_F(LayerTest, SmoothScaleWeighsFourNeighbours)
     layer->SetYScale(0x60000);
     layer->Draw(identity, 255.0f);
     const CRect& r = layer->GetCachedRect();
-    ASSERT_EQ(r.GetLeft(), 3);
-    ASSERT_EQ(r.GetTop(), 3);
+    ASSERT_EQ(r.GetLeft(), 0);
+    ASSERT_EQ(r.GetTop(), 0);
+    ASSERT_EQ(r.GetRight(), 11);
+    ASSERT_EQ(r.GetBottom(), 11);
     auto cache = layer->GetCachedSurface();
     // Worked out apart from the engine from w00 = ((255 - fx)(256 - fy) >> 8) + 1,
     // w10 = (fx (256 - fy) >> 8) + 1, w01 = ((255 - fx)(fy + 1) >> 8) + 1, w11 = (fx (fy + 1) >> 8) + 1.
     const Bgra expected[3][3] = {
-        {{63, 64, 63, 64}, {42, 85, 42, 85}, {21, 106, 21, 107}},
-        {{42, 43, 84, 85}, {28, 57, 56, 113}, {14, 71, 28, 142}},
-        {{21, 21, 106, 107}, {14, 28, 71, 142}, {7, 35, 35, 178}},
+        {{214, 19, 20, 1}, {136, 97, 12, 9}, {58, 175, 5, 16}},
+        {{137, 12, 97, 8}, {87, 62, 62, 44}, {37, 111, 26, 79}},
+        {{59, 5, 175, 15}, {37, 26, 111, 79}, {16, 48, 48, 143}},
     };
     for (int y = 0; y < 3; ++y) {
         for (int x = 0; x < 3; ++x) {
-            EXPECT_EQ(PixelAt(*cache, x, y), expected[y][x]) << x << "," << y;
+            EXPECT_EQ(PixelAt(*cache, x * 2, y * 2), expected[y][x]) << x * 2 << "," << y * 2;
         }
     }
     // The last source column has no right neighbour: copied.
@@ -286,12 +289,54 @@ TEST_F(LayerTest, ParentScaleReachesTheCacheOfAnUntransformedChild)
     auto cache = layer->GetCachedSurface();
     ASSERT_NE(cache, image);
     EXPECT_EQ(cache->GetWidth(), layer->GetCachedRect().GetWidth());
-    EXPECT_EQ(layer->GetCachedRect().GetLeft(), 2);
-    EXPECT_EQ(layer->GetCachedRect().GetRight(), 6);
-    for (int x = 2; x <= 6; ++x) {
-        EXPECT_EQ(PixelAt(*target, x, 4).b, 255 * 255 >> 8) << x;  // normal blend of an opaque pixel
+    // The whole 8 x 8 square, no edge lost.
+    EXPECT_EQ(layer->GetCachedRect().GetLeft(), 0);
+    EXPECT_EQ(layer->GetCachedRect().GetRight(), 7);
+    // A normal blend of the filtered opaque blue, which may lose a level or two.
+    for (int x = 0; x <= 7; ++x) {
+        EXPECT_GE(PixelAt(*target, x, 0).b, 250) << x;
+        EXPECT_GE(PixelAt(*target, x, 7).b, 250) << x;
     }
-    EXPECT_EQ(PixelAt(*target, 7, 4).b, 0);
+    EXPECT_EQ(PixelAt(*target, 8, 4).b, 0);
+}
+
+TEST_F(LayerTest, AMoveByAFractionOfAPixelSamplesThePictureAgain)
+{
+    // Under a screen scale of 1.5 a move by one screen pixel is a move by 1.5 target pixels: the
+    // picture must look as if placed there, neither the old samples shifted nor an edge lost.
+    auto image = MakeSurface(5, 3, ISurface::PIXEL_BITS_24);
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 5; ++x) {
+            PutPixel(*image, x, y, {x * 60, y * 100, 255 - x * 50, 255});
+        }
+    }
+    CMatrix2D screen;
+    screen.Scale(1.5f, 1.5f);
+    auto drawnAt = [&](int left, CLayer* layer) {
+        target->Fill(0);
+        layer->SetLeft(left);
+        layer->Draw(screen, 255.0f);
+        std::vector<Bgra> row;
+        for (int x = 0; x < 16; ++x) {
+            row.push_back(PixelAt(*target, x, 1));
+        }
+        return row;
+    };
+    auto moved = MakeLayer(image);
+    drawnAt(0, moved.get());
+    for (int left : {1, 3, 5}) {
+        SCOPED_TRACE(left);
+        auto placed = MakeLayer(image);
+        EXPECT_EQ(drawnAt(left, moved.get()), drawnAt(left, placed.get()));
+    }
+    // A move by whole target pixels (two screen pixels, three target pixels) keeps the samples.
+    moved->SetLeft(1);
+    moved->Draw(screen, 255.0f);
+    const std::shared_ptr<ISurface> kept = moved->GetCachedSurface();
+    moved->SetLeft(3);
+    moved->Draw(screen, 255.0f);
+    EXPECT_EQ(moved->GetCachedSurface(), kept);
+    EXPECT_EQ(moved->GetCachedRect().GetLeft(), 4);
 }
 
 TEST_F(LayerTest, OffScreenPartsRenderAgainWhenTheyComeIntoView)

@@ -172,6 +172,11 @@ TEST(NullRenderer, LendsItsRenderTargetAndLeavesItsOwnPixels)
     EXPECT_EQ(target.GetPixel(CPoint(2, 0)), 0);
     EXPECT_EQ(null.GetPixel(CPoint(1, 1)), 7);
     EXPECT_EQ(null.GetWidth(), 2);
+    // Its own surface as the target (a stage without a window draws there) is cleared, and the call
+    // comes back.
+    null.SetRenderTarget(&null);
+    null.Clear();
+    EXPECT_EQ(null.GetPixel(CPoint(1, 1)), 0);
     null.SetRenderTarget(nullptr);
     EXPECT_EQ(null.GetRenderTarget(), nullptr);
     CSurface capture;

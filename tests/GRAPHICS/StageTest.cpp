@@ -164,6 +164,28 @@ TEST_F(StageTest, ALostDeviceKeepsFramesComingUntilItIsBack)
     EXPECT_EQ(fake.presents, presents + 1) << "unchanged again";
 }
 
+// The window buffer of a resized device window may take its new size only at the swap after the
+// resize, so the frame after that one is drawn too, then unchanged frames rest again.
+TEST_F(StageTest, AResizedDeviceWindowIsDrawnTwice)
+{
+    gl::FakeDevices devices;
+    Make(64, 48, 64, 48);
+    gl::FakeDevice& fake = *devices.last;
+    PutLayer("bg", 64, 48, 0x808080);
+    stage->EndTransition();
+    for (int i = 0; i < 3; ++i) {
+        Frame();
+    }
+    const int presents = fake.presents;
+    WindowSystem().Place(window.GetHandle(), ZOrder::Keep, 0, 0, 128, 96, false);
+    stage->OnResize();
+    for (int i = 0; i < 3; ++i) {
+        Frame();
+    }
+    EXPECT_EQ(fake.presents, presents + 2);
+    EXPECT_EQ(fake.presentedWidth, 128);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, StageChoice,
                          ::testing::Values(ChoiceCase{"device", false, gl::Result::kOk, false},
                                            ChoiceCase{"rasterizer", false, gl::Result::kSoftwareRasterizer, true},

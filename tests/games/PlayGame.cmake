@@ -13,6 +13,11 @@ if(EXISTS ${GAME_DIR}/runs)
   file(STRINGS ${GAME_DIR}/runs runs LIMIT_COUNT 1)
 endif()
 file(READ ${GAME_DIR}/expected.txt expected)
+# A file "environment" holds settings (NAME=value, one a line) that every play of the game runs with.
+set(game_environment "")
+if(EXISTS ${GAME_DIR}/environment)
+  file(STRINGS ${GAME_DIR}/environment game_environment)
+endif()
 
 # One play in `folder`, the engine started through `cmake -E env` with the environment `environment`
 # and given the words `arguments` (a game played through a script of its own takes none); the
@@ -21,7 +26,7 @@ function(play folder environment arguments errors_out shots_out)
   file(REMOVE_RECURSE ${folder})
   file(MAKE_DIRECTORY ${folder})
   file(GLOB game_files ${GAME_DIR}/*)
-  list(FILTER game_files EXCLUDE REGEX "/(expected\\.txt|runs|limits|drive\\.py)$")
+  list(FILTER game_files EXCLUDE REGEX "/(expected\\.txt|runs|limits|environment|drive\\.py)$")
   file(COPY ${game_files} DESTINATION ${folder})
   file(COPY ${ENGINE} DESTINATION ${folder})
   # A game with pixels.py makes its pictures before the run and checks its screenshots after it.
@@ -43,7 +48,7 @@ function(play folder environment arguments errors_out shots_out)
   endif()
   set(output "")
   foreach(run RANGE 1 ${runs})
-    execute_process(COMMAND ${CMAKE_COMMAND} -E env ${environment} ${command}
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env ${game_environment} ${environment} ${command}
       WORKING_DIRECTORY ${folder}
       OUTPUT_VARIABLE run_output
       ERROR_VARIABLE errors

@@ -1,6 +1,7 @@
 """PNG files for the game tests: written from pixel functions and read back into rows of tuples.
 
 Only the forms the engine and the tests use: 8-bit grey, RGB and RGBA, every filter type."""
+import os
 import struct
 import zlib
 
@@ -83,3 +84,26 @@ def normal_alpha_opacity(d, s, a, o):
 
 def normal_opacity(d, s, o):
     return d + (o * (s - d) >> 8)
+
+
+# The screenshot scaler's fixed-point weights may lose up to this much of a channel.
+SCALER_TOLERANCE = 2
+
+
+def check_shot(path, expected, size, points=None):
+    """Exits with a message unless the screenshot at path has the given size and each of the points
+    (every third pixel when none are given) whose neighbours expect the same colour is within the
+    scaler's tolerance of expected(x, y), an RGB tuple; pixels beside an edge mix both sides."""
+    name = os.path.basename(path)
+    width, height, rows = read(path)
+    if (width, height) != tuple(size):
+        raise SystemExit("%s: size %dx%d, expected %dx%d" % (name, width, height, size[0], size[1]))
+    for x, y in points or [(x, y) for y in range(0, height, 3) for x in range(0, width, 3)]:
+        want = expected(x, y)
+        near = [expected(min(max(x + dx, 0), width - 1), min(max(y + dy, 0), height - 1))
+                for dx, dy in ((-1, 0), (1, 0), (0, -1), (0, 1))]
+        if any(n != want for n in near):
+            continue
+        got = rows[y][x][:3]
+        if any(abs(g - w) > SCALER_TOLERANCE for g, w in zip(got, want)):
+            raise SystemExit("%s (%d, %d): %s, expected %s" % (name, x, y, got, want))

@@ -278,6 +278,34 @@ TEST(DeviceResults, EveryResultHasItsOwnNameAndADescription)
     EXPECT_EQ(names.size(), 9u);
 }
 
+TEST(DeviceLimit, TheEnvironmentLowersTheTextureLimitAndOnlyANumberDoes)
+{
+    testing::BeginOffscreenGl();
+    WindowSystem().RegisterClass("gl", Procedure, 0);
+    const WindowHandle window = WindowSystem().Create("gl", "gl test", WS_POPUP, 0, 0, 16, 16, nullptr, nullptr);
+    auto limitWith = [window](const char* value) {
+        setenv("TALIVEN_GL_MAX_TEXTURE_SIZE", value, 1);
+        std::unique_ptr<Device> device;
+        EXPECT_EQ(CreateDevice(window, device), Result::kOk);
+        unsetenv("TALIVEN_GL_MAX_TEXTURE_SIZE");
+        return device;
+    };
+    std::unique_ptr<Device> lowered = limitWith("64");
+    ASSERT_TRUE(lowered);
+    EXPECT_EQ(lowered->GetMaxTextureSize(), 64);
+    Texture texture = 0;
+    EXPECT_EQ(lowered->CreateTexture(64, 2, Format::kBgra, texture), Result::kOk);
+    EXPECT_EQ(lowered->CreateTexture(2, 65, Format::kGrey, texture), Result::kInvalidCall);
+    lowered.reset();
+    for (const char* ignored : {"0", "-5", "64px", "", "99999999999999999999"}) {
+        std::unique_ptr<Device> device = limitWith(ignored);
+        ASSERT_TRUE(device) << ignored;
+        EXPECT_GE(device->GetMaxTextureSize(), 1024) << ignored;
+    }
+    WindowSystem().Destroy(window);
+    testing::EndOffscreenGl();
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, DeviceService, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "sdl" : "fake"; });
 

@@ -256,6 +256,11 @@ void CDxRenderer::RemoveResetCallbacks(const void* key)
     afterResetCallbacks.erase(key);
 }
 
+bool CDxRenderer::FitsTexture(int width, int height) const
+{
+    return device && width <= device->GetMaxTextureSize() && height <= device->GetMaxTextureSize();
+}
+
 void CDxRenderer::DrawQuad(gl::Quad quad, CDxSurface& image, CDxSurface* mask)
 {
     if (!device || deviceLost || !deviceTarget)

@@ -62,6 +62,8 @@ public:
     // Draws a layer quad into the device's target; the image and mask textures are made ready.
     void DrawQuad(gl::Quad quad, CDxSurface& image, CDxSurface* mask);
     CDxSurface* GetDeviceTarget() const { return deviceTarget; }
+    // Whether a picture of that size fits one texture of the device (false without a device).
+    bool FitsTexture(int width, int height) const;
     gl::Device* GetDevice() const { return device.get(); }
     // Changes with every reset: textures of an older generation are gone.
     unsigned GetGeneration() const { return generation; }

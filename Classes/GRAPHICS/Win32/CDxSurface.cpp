@@ -68,7 +68,10 @@ bool CDxSurface::Init(int newWidth, int newHeight, PIXEL_BITS bits, int newFlags
     if (static_cast<long long>(newWidth) * newHeight > MaxByteSize / bytesPerPixel)
         return true;
     gl::Device* device = owner->GetDevice();
-    if (device && (newWidth > device->GetMaxTextureSize() || newHeight > device->GetMaxTextureSize())) {
+    const bool fits = !device || owner->FitsTexture(newWidth, newHeight);
+    // A picture larger than a texture keeps its rows only, which layers draw through the software
+    // path; a render target must be one texture.
+    if (!fits && (newFlags & 1) != 0) {
         errorText = CDxRenderer::FormatFailure(__FILE__, __LINE__, "taliven::CDxSurface::Init", gl::Result::kInvalidCall);
         return true;
     }
@@ -81,7 +84,7 @@ bool CDxSurface::Init(int newWidth, int newHeight, PIXEL_BITS bits, int newFlags
     }
     // The new texture and the new rows are both zero, so nothing needs to go up yet. A lost
     // device makes it later.
-    if (device && !owner->IsDeviceLost()) {
+    if (device && fits && !owner->IsDeviceLost()) {
         const gl::Result made = device->CreateTexture(width, height, FormatOf(bits), texture);
         if (made != gl::Result::kOk) {
             errorText = CDxRenderer::FormatFailure(__FILE__, __LINE__, "taliven::CDxSurface::Init", made);
@@ -109,7 +112,7 @@ void CDxSurface::MarkWritten(int first, int last)
 gl::Texture CDxSurface::PrepareTexture()
 {
     gl::Device* device = owner->GetDevice();
-    if (width <= 0 || height <= 0 || !device || owner->IsDeviceLost())
+    if (width <= 0 || height <= 0 || !device || owner->IsDeviceLost() || !owner->FitsTexture(width, height))
         return 0;
     const unsigned generation = owner->GetGeneration();
     if (texture && textureGeneration != generation) {

@@ -28,8 +28,9 @@ public:
     explicit CDxSurface(CDxRenderer& owner);
     ~CDxSurface() override;
 
-    // Also refuses sizes beyond the device's texture limit; a texture that cannot be made is
-    // recorded in the error text and makes Init fail.
+    // An ordinary surface larger than the device's texture limit keeps its rows only and never has
+    // a texture; a render target that large is refused. A texture that cannot be made is recorded
+    // in the error text and makes Init fail.
     bool Init(int width, int height, PIXEL_BITS bits, int flags) override;
     void Lock() override { ++locks; }
     void Unlock() override;
@@ -53,7 +54,7 @@ public:
     // Drops the texture; the rows in memory stay.
     void Release();
     // The texture holding every row written so far (made when missing); 0 when the device has
-    // none to give.
+    // none to give or the surface is larger than a texture.
     gl::Texture PrepareTexture();
     // The same for a draw into it, after which the rows in memory are stale.
     gl::Texture PrepareTarget();

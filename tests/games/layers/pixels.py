@@ -40,24 +40,8 @@ def scene(x, y, alpha, box):
     return d
 
 
-# The screenshot scaler's fixed-point weights may lose up to this much of a channel.
-SCALER_TOLERANCE = 2
-
-
 def check(folder, name, expected, size=(W, H), points=None):
-    width, height, rows = pngpixels.read(os.path.join(folder, "save", name))
-    if (width, height) != size:
-        raise SystemExit("%s: size %dx%d, expected %dx%d" % (name, width, height, size[0], size[1]))
-    for x, y in points or [(x, y) for y in range(0, height, 3) for x in range(0, width, 3)]:
-        want = expected(x, y)
-        # Pixels beside an edge mix both sides in the scaler.
-        near = [expected(min(max(x + dx, 0), width - 1), min(max(y + dy, 0), height - 1))
-                for dx, dy in ((-1, 0), (1, 0), (0, -1), (0, 1))]
-        if any(n != want for n in near):
-            continue
-        got = rows[y][x][:3]
-        if any(abs(g - w) > SCALER_TOLERANCE for g, w in zip(got, want)):
-            raise SystemExit("%s (%d, %d): %s, expected %s" % (name, x, y, got, want))
+    pngpixels.check_shot(os.path.join(folder, "save", name), expected, size, points)
 
 
 def check_all(folder):
