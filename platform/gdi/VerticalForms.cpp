@@ -8,19 +8,57 @@
 #include <hb-ot.h>
 #include <hb.h>
 
+#include "platform/os/OsServices.h"
+
+#define TALIVEN_HARFBUZZ_FUNCTIONS(X)                                                                      \
+    X(hb_ft_face_create_referenced) X(hb_face_destroy) X(hb_face_reference_table) X(hb_blob_get_data)     \
+    X(hb_blob_destroy) X(hb_ot_layout_table_get_feature_tags) X(hb_ot_layout_table_select_script)         \
+    X(hb_ot_layout_script_select_language) X(hb_ot_layout_language_find_feature)                          \
+    X(hb_ot_layout_feature_get_lookups)
+
 namespace taliven {
 
 namespace {
+
+// HarfBuzz is loaded with the first vertical face rather than with the program (it brings GLib and
+// Graphite along, which every start would map); without it a vertical face has no vertical forms.
+struct HarfBuzz {
+#define TALIVEN_HARFBUZZ_POINTER(name) decltype(&::name) name = nullptr;
+    TALIVEN_HARFBUZZ_FUNCTIONS(TALIVEN_HARFBUZZ_POINTER)
+#undef TALIVEN_HARFBUZZ_POINTER
+    bool failed = true;
+};
+
+HarfBuzz LoadHarfBuzz()
+{
+    HarfBuzz library;
+    const os::LibraryHandle handle = os::LoadLibrary("libharfbuzz.so.0");
+    if (!handle)
+        return library;
+    library.failed = false;
+#define TALIVEN_HARFBUZZ_FIND(name)                                                                         \
+    library.name = reinterpret_cast<decltype(&::name)>(os::FindLibrarySymbol(handle, #name));               \
+    library.failed = library.failed || !library.name;
+    TALIVEN_HARFBUZZ_FUNCTIONS(TALIVEN_HARFBUZZ_FIND)
+#undef TALIVEN_HARFBUZZ_FIND
+    return library;
+}
+
+const HarfBuzz& Hb()
+{
+    static const HarfBuzz library = LoadHarfBuzz();
+    return library;
+}
 
 using Substitutions = std::unordered_map<uint32_t, uint32_t>;
 
 // The first feature of the table's feature list with the tag, in any script.
 bool FindFeatureAnywhere(hb_face_t* face, hb_tag_t feature, unsigned& featureIndex)
 {
-    const unsigned total = hb_ot_layout_table_get_feature_tags(face, HB_OT_TAG_GSUB, 0, nullptr, nullptr);
+    const unsigned total = Hb().hb_ot_layout_table_get_feature_tags(face, HB_OT_TAG_GSUB, 0, nullptr, nullptr);
     std::vector<hb_tag_t> tags(total);
     unsigned count = total;
-    hb_ot_layout_table_get_feature_tags(face, HB_OT_TAG_GSUB, 0, &count, tags.data());
+    Hb().hb_ot_layout_table_get_feature_tags(face, HB_OT_TAG_GSUB, 0, &count, tags.data());
     for (unsigned i = 0; i < count; ++i) {
         if (tags[i] == feature) {
             featureIndex = i;
@@ -37,25 +75,25 @@ std::vector<unsigned> VerticalLookups(hb_face_t* face)
     const hb_tag_t scripts[] = {HB_TAG('k', 'a', 'n', 'a'), HB_TAG('h', 'a', 'n', 'i'), HB_OT_TAG_DEFAULT_SCRIPT};
     unsigned scriptIndex = HB_OT_LAYOUT_NO_SCRIPT_INDEX;
     hb_tag_t chosen = HB_TAG_NONE;
-    hb_ot_layout_table_select_script(face, HB_OT_TAG_GSUB, 3, scripts, &scriptIndex, &chosen);
+    Hb().hb_ot_layout_table_select_script(face, HB_OT_TAG_GSUB, 3, scripts, &scriptIndex, &chosen);
     unsigned languageIndex = HB_OT_LAYOUT_DEFAULT_LANGUAGE_INDEX;
     const hb_tag_t japanese = HB_TAG('J', 'A', 'N', ' ');
     if (scriptIndex != HB_OT_LAYOUT_NO_SCRIPT_INDEX)
-        hb_ot_layout_script_select_language(face, HB_OT_TAG_GSUB, scriptIndex, 1, &japanese, &languageIndex);
+        Hb().hb_ot_layout_script_select_language(face, HB_OT_TAG_GSUB, scriptIndex, 1, &japanese, &languageIndex);
 
     for (const hb_tag_t feature : {HB_TAG('v', 'r', 't', '2'), HB_TAG('v', 'e', 'r', 't')}) {
         unsigned featureIndex = HB_OT_LAYOUT_NO_FEATURE_INDEX;
         const bool found =
             (scriptIndex != HB_OT_LAYOUT_NO_SCRIPT_INDEX &&
-             hb_ot_layout_language_find_feature(face, HB_OT_TAG_GSUB, scriptIndex, languageIndex, feature,
+             Hb().hb_ot_layout_language_find_feature(face, HB_OT_TAG_GSUB, scriptIndex, languageIndex, feature,
                                                 &featureIndex)) ||
             FindFeatureAnywhere(face, feature, featureIndex);
         if (!found)
             continue;
-        const unsigned total = hb_ot_layout_feature_get_lookups(face, HB_OT_TAG_GSUB, featureIndex, 0, nullptr, nullptr);
+        const unsigned total = Hb().hb_ot_layout_feature_get_lookups(face, HB_OT_TAG_GSUB, featureIndex, 0, nullptr, nullptr);
         std::vector<unsigned> lookups(total);
         unsigned count = total;
-        hb_ot_layout_feature_get_lookups(face, HB_OT_TAG_GSUB, featureIndex, 0, &count, lookups.data());
+        Hb().hb_ot_layout_feature_get_lookups(face, HB_OT_TAG_GSUB, featureIndex, 0, &count, lookups.data());
         lookups.resize(count);
         if (!lookups.empty())
             return lookups;
@@ -183,13 +221,13 @@ Substitutions ReadLookup(const TableReader& table, unsigned lookupIndex)
 VerticalForms VerticalForms::Of(FT_FaceRec_* ftFace)
 {
     VerticalForms result;
-    hb_face_t* face = ftFace ? hb_ft_face_create_referenced(ftFace) : nullptr;
+    hb_face_t* face = ftFace && !Hb().failed ? Hb().hb_ft_face_create_referenced(ftFace) : nullptr;
     if (!face)
         return result;
     const std::vector<unsigned> lookups = VerticalLookups(face);
-    hb_blob_t* blob = hb_face_reference_table(face, HB_OT_TAG_GSUB);
+    hb_blob_t* blob = Hb().hb_face_reference_table(face, HB_OT_TAG_GSUB);
     unsigned length = 0;
-    const char* data = hb_blob_get_data(blob, &length);
+    const char* data = Hb().hb_blob_get_data(blob, &length);
     const TableReader table(reinterpret_cast<const unsigned char*>(data), data ? length : 0);
     // The feature's lookups apply one after another: each takes the glyph as the ones before left it.
     for (const unsigned lookup : lookups) {
@@ -202,8 +240,8 @@ VerticalForms VerticalForms::Of(FT_FaceRec_* ftFace)
             result.forms.emplace(glyph, substitute);
     }
     std::erase_if(result.forms, [](const auto& form) { return form.first == form.second; });
-    hb_blob_destroy(blob);
-    hb_face_destroy(face);
+    Hb().hb_blob_destroy(blob);
+    Hb().hb_face_destroy(face);
     return result;
 }
 

@@ -13,8 +13,10 @@ foreach(test_target test_platform test_app)
     target_compile_definitions(${test_target} PRIVATE TALIVEN_TEST_PLUGIN_DIR="${TALIVEN_TEST_PLUGIN_DIR}")
   endif()
 endforeach()
-# ICU's East Asian width data, the reference of the vertical faces' character classes.
+# ICU's East Asian width data, the reference of the vertical faces' character classes, and
+# HarfBuzz's own shaping, the reference of their vertical forms.
 pkg_check_modules(TEST_ICU REQUIRED IMPORTED_TARGET icu-uc)
+pkg_check_modules(TEST_HARFBUZZ REQUIRED IMPORTED_TARGET harfbuzz)
 if(TARGET test_platform)
-  target_link_libraries(test_platform PRIVATE PkgConfig::TEST_ICU)
+  target_link_libraries(test_platform PRIVATE PkgConfig::TEST_ICU PkgConfig::TEST_HARFBUZZ)
 endif()
