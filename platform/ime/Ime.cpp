@@ -5,6 +5,7 @@
 
 #include "platform/ime/IbusImeDriver.h"
 #include "platform/os/OsServices.h"
+#include "platform/os/Utf8.h"
 
 namespace taliven {
 
@@ -27,40 +28,6 @@ std::unique_ptr<ImeDriver>& CurrentDriver()
 {
     static std::unique_ptr<ImeDriver> driver;
     return driver;
-}
-
-// The length of the valid UTF-8 sequence at text[at], 0 when none starts there.
-size_t SequenceAt(const std::string& text, size_t at)
-{
-    const auto lead = static_cast<unsigned char>(text[at]);
-    if (lead < 0x80)
-        return 1;
-    size_t length = 0;
-    char32_t value = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        value = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        value = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        value = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (text.size() - at < length)
-        return 0;
-    for (size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(text[at + i]);
-        if ((next & 0xC0) != 0x80)
-            return 0;
-        value = (value << 6) | (next & 0x3F);
-    }
-    const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-    if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-        return 0;
-    return length;
 }
 
 // What the input method said, as valid UTF-8; a note goes to the log when bytes were dropped.
@@ -114,7 +81,7 @@ std::string ValidUtf8(const std::string& text, size_t& dropped)
     out.reserve(text.size());
     dropped = 0;
     for (size_t at = 0; at < text.size();) {
-        const size_t length = SequenceAt(text, at);
+        const size_t length = utf8::WellFormedLength(text, at);
         if (length == 0) {
             ++dropped;
             ++at;

@@ -1,5 +1,7 @@
 #include "platform/os/TextCodes.h"
 
+#include "platform/os/Utf8.h"
+
 #include <cerrno>
 #include <iconv.h>
 
@@ -48,36 +50,11 @@ bool IsAscii(const std::string& text)
 
 bool IsWellFormedUtf8(const std::string& text)
 {
-    size_t i = 0;
-    while (i < text.size()) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        size_t extra = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            extra = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            extra = 2;
-            low = c == 0xE0 ? 0xA0 : 0x80;
-            high = c == 0xED ? 0x9F : 0xBF;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            extra = 3;
-            low = c == 0xF0 ? 0x90 : 0x80;
-            high = c == 0xF4 ? 0x8F : 0xBF;
-        } else {
+    for (size_t i = 0; i < text.size();) {
+        const size_t length = utf8::WellFormedLength(text, i);
+        if (length == 0)
             return false;
-        }
-        if (i + extra >= text.size())
-            return false;
-        for (size_t k = 1; k <= extra; ++k) {
-            const unsigned char t = static_cast<unsigned char>(text[i + k]);
-            if (t < (k == 1 ? low : 0x80) || t > (k == 1 ? high : 0xBF))
-                return false;
-        }
-        i += extra + 1;
+        i += length;
     }
     return true;
 }
